@@ -1,0 +1,67 @@
+// The components a scene object may carry, as plain data. Systems (physics, audio, the
+// window) read and write them; behaviours are the only components with code.
+#pragma once
+
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/math.h"
+
+namespace gemtide {
+
+struct SpriteRenderer {
+  std::string sprite;  // art name, a file under assets/ without the extension
+  Color color;         // the material colour, tinting the art; alpha fades it
+  bool visible = true;
+  Vec2 size{1, 1};        // world units at scale 1
+  Vec2 pivot{0.5f, 0.5f};  // where the object's position sits on the art, 0..1 from bottom left
+};
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextLabel {
+  std::string text;
+  float fontSize = 40;
+  Color color;
+  TextAlign alignment = TextAlign::Center;
+  float characterSize = 0.02f;  // world units per font size point
+  bool bold = false;
+};
+
+struct Collider2D {
+  enum class Shape { Box, Circle };
+  Shape shape = Shape::Box;
+  Vec2 size{1, 1};  // box extent at scale 1
+  float radius = 0.5f;
+  Vec2 offset;
+};
+
+struct RigidBody2D {
+  Vec2 velocity;  // world units per second; the game may set it at any time
+  float gravityScale = 1;
+  float linearDrag = 0;
+  float mass = 1;
+};
+
+// Plays clips through the engine's audio model; the window attaches real output to it.
+class AudioSource {
+ public:
+  std::string clip;  // the source's own clip, played by Play()
+  bool loop = false;
+  bool playOnStart = false;
+  float volume = 1;
+
+  void PlayOneShot(const Sound& sound);
+  void Play();
+  void Pause();
+  void Stop();
+  AudioModel::State state() const { return state_; }
+
+ private:
+  friend class GameObject;
+  AudioModel* model_ = nullptr;
+  uint32_t owner_ = 0;  // the carrying object's slot, for the model's records
+  AudioModel::State state_ = AudioModel::State::Stopped;
+};
+
+}  // namespace gemtide

@@ -1,0 +1,266 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace gemtide {
+
+Engine::Engine(EngineConfig config, BehaviourRegistry registry, Store& store, Log& log)
+    : store(store), log(log), registry(std::move(registry)), config_(std::move(config)) {
+  world.audio = &audio;
+  random.Seed(config_.seed);
+}
+
+Engine::~Engine() {
+  // Routines hold frames that point into behaviours: end them before the objects go.
+  routines.Clear();
+  tweens.Clear();
+  physics.Clear();
+}
+
+void Engine::Step(const Input& frameInput) {
+  // (a)
+  if (!firstFrame_) {
+    ++frame_;
+    time_ += kFrameSeconds * timeScale;
+  }
+  firstFrame_ = false;
+  input = frameInput;
+  audio.BeginFrame(frame_);
+  routines.now = time_;
+  routines.frame = frame_;
+  const float dt = deltaTime();
+
+  BuildPendingScene();       // (b)
+  StartNewBehaviours();      // (c)
+  physics.Step(dt);          // (d)
+  RunUpdates();              // (e)
+  routines.ResumeDue();      // (f)
+  RunRepeatingCalls();       // (g)
+  RunDelayedRemovals();
+  tweens.Advance(dt);        // (h)
+  RunGui();                  // (i)
+  FlushRemovals();           // (j)
+}
+
+void Engine::LoadScene(std::string name) {
+  pendingSceneName_ = std::move(name);
+  pendingScene_.reset();
+}
+
+Status Engine::LoadFirstScene(std::string name) {
+  Result<SceneData> data = gemtide::LoadScene(config_.sceneFolder, name, registry, config_.overrides);
+  if (!data) return data.error();
+  LoadSceneData(std::move(data.value()));
+  return Status::Ok();
+}
+
+void Engine::LoadSceneData(SceneData data) {
+  pendingSceneName_.clear();
+  pendingScene_ = std::make_unique<SceneData>(std::move(data));
+}
+
+void Engine::BuildPendingScene() {
+  if (!pendingScene_ && !pendingSceneName_.empty()) {
+    Result<SceneData> data =
+        gemtide::LoadScene(config_.sceneFolder, pendingSceneName_, registry, config_.overrides);
+    pendingSceneName_.clear();
+    if (!data) {
+      log.Warn("cannot load the scene: " + data.error().message);
+      return;
+    }
+    pendingScene_ = std::make_unique<SceneData>(std::move(data.value()));
+  }
+  if (!pendingScene_) return;
+
+  // Nothing of the old scene survives, so let it all go now, before building.
+  world.RemoveAll();
+  delayed_.clear();
+  FlushRemovals();
+  tweens.Clear();
+
+  scene_ = std::move(pendingScene_);
+  sceneName_ = scene_->name;
+  camera.position = scene_->camera.position;
+  camera.halfHeight = scene_->camera.halfHeight;
+  if (onSceneStart) onSceneStart(*scene_);
+
+  // Scene-object fields may name any placed object, so resolve them once all exist.
+  std::vector<BuiltBehaviour> created;
+  placed_.clear();
+  const size_t firstSlotOrder = world.Count();
+  for (const ObjectDesc& desc : scene_->objects) BuildObject(desc, world, {}, created);
+  const auto& objects = world.Objects();
+  placed_.assign(objects.begin() + static_cast<std::ptrdiff_t>(firstSlotOrder), objects.end());
+  ResolveObjectFields(created, [this](std::string_view n) { return FindPlaced(n); });
+
+  for (auto& [b, desc] : created) b->engine = this;
+  for (auto& [b, desc] : created)
+    if (!b->object->removed()) b->SetUp();
+  for (auto& [b, desc] : created) {
+    if (b->object->removed()) continue;
+    b->started_ = true;
+    b->Start();
+  }
+  for (const ObjectRef& r : placed_)
+    if (r && r->audio && r->audio->playOnStart) r->audio->Play();
+}
+
+ObjectRef Engine::FindPlaced(std::string_view name) const {
+  for (const ObjectRef& r : placed_)
+    if (GameObject* o = r.Get(); o && o->name == name) return r;
+  return {};
+}
+
+void Engine::Created(const std::vector<BuiltBehaviour>& behaviours) {
+  for (auto& [b, desc] : behaviours) b->engine = this;
+  for (auto& [b, desc] : behaviours) {
+    unstarted_.push_back(b);
+    b->SetUp();
+  }
+}
+
+void Engine::StartNewBehaviours() {
+  std::vector<Behaviour*> starting;
+  starting.swap(unstarted_);
+  for (Behaviour* b : starting) {
+    if (b->object->removed()) continue;
+    b->started_ = true;
+    b->Start();
+  }
+}
+
+void Engine::RunUpdates() {
+  const auto& objects = world.Objects();
+  // Objects made during this pass are appended; they are not started, so they are skipped.
+  for (size_t i = 0; i < objects.size(); ++i) {
+    GameObject* object = objects[i].Get();
+    if (!object || object->removed() || !object->ActiveInHierarchy()) continue;
+    for (size_t j = 0; j < object->behaviours.size(); ++j) {
+      Behaviour* b = object->behaviours[j].get();
+      if (b->started_ && b->enabled && !object->removed()) b->Update();
+    }
+  }
+}
+
+void Engine::RunRepeatingCalls() {
+  const size_t count = repeating_.size();
+  for (size_t i = 0; i < count; ++i) {
+    RepeatingCall& call = repeating_[i];
+    GameObject* owner = call.owner.Get();
+    if (!owner || owner->removed()) continue;
+    if (time_ + 1e-7 < call.next) continue;
+    call.next += call.period;
+    // The call may register more calls; copy what it needs before the vector grows.
+    std::function<void()> fn = call.call;
+    fn();
+  }
+}
+
+void Engine::RunDelayedRemovals() {
+  std::vector<ObjectRef> due;
+  std::erase_if(delayed_, [&](const DelayedRemoval& d) {
+    if (!d.object) return true;
+    if (time_ + 1e-7 < d.at) return false;
+    due.push_back(d.object);
+    return true;
+  });
+  for (const ObjectRef& r : due) world.Remove(r);
+}
+
+void Engine::RunGui() {
+  gui.Begin(input, camera.screen.y);
+  const auto& objects = world.Objects();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    GameObject* object = objects[i].Get();
+    if (!object || object->removed() || !object->ActiveInHierarchy()) continue;
+    for (auto& b : object->behaviours)
+      if (b->started_ && b->enabled) b->OnGui();
+  }
+}
+
+void Engine::FlushRemovals() {
+  const auto& pending = world.PendingRemovals();
+  if (pending.empty()) return;
+  for (const ObjectRef& r : pending) {
+    routines.DropOwner(r);
+    tweens.DropTarget(r);
+    physics.DropObject(r);
+  }
+  std::erase_if(repeating_, [](const RepeatingCall& c) {
+    GameObject* o = c.owner.Get();
+    return !o || o->removed();
+  });
+  std::erase_if(unstarted_, [](Behaviour* b) { return b->object->removed(); });
+  world.FlushRemovals();
+}
+
+ObjectRef Engine::Instantiate(const Template& original, Vec3 position, Quat rotation,
+                              ObjectRef parent) {
+  std::vector<BuiltBehaviour> created;
+  ObjectRef ref = BuildObject(original.root, world, parent, created);
+  ResolveObjectFields(created, [this](std::string_view n) { return FindPlaced(n); });
+  ref->name = original.name + "(Clone)";
+  if (parent) {
+    ref->SetPosition(position);
+    ref->SetRotation(rotation);
+  } else {
+    ref->SetLocalPosition(position);
+    ref->SetLocalRotation(rotation);
+  }
+  Created(created);
+  if (ref && ref->audio && ref->audio->playOnStart) ref->audio->Play();
+  return ref;
+}
+
+ObjectRef Engine::Instantiate(const TemplateRef& original, Vec3 position, Quat rotation,
+                              ObjectRef parent) {
+  if (!original) {
+    log.Warn("instantiate: no template given");
+    return {};
+  }
+  return Instantiate(*original, position, rotation, parent);
+}
+
+ObjectRef Engine::Instantiate(ObjectRef original, Vec3 position, Quat rotation, ObjectRef parent) {
+  GameObject* source = original.Get();
+  if (!source) {
+    log.Warn("instantiate: the object to copy is gone");
+    return {};
+  }
+  Template copy{source->name, Snapshot(*source, registry)};
+  return Instantiate(copy, position, rotation, parent);
+}
+
+void Engine::Destroy(ObjectRef object, double delay) {
+  if (!object) return;
+  if (delay <= 0) {
+    world.Remove(object);
+    return;
+  }
+  delayed_.push_back({object, time_ + delay});
+}
+
+const TemplateRef* Engine::FindTemplate(std::string_view name) const {
+  if (!scene_) return nullptr;
+  auto it = scene_->templates.find(name);
+  return it == scene_->templates.end() ? nullptr : &it->second;
+}
+
+void Engine::StartRoutine(const Behaviour& owner, Routine routine) {
+  routines.Start(owner.object, std::move(routine));
+}
+
+void Engine::Repeat(const Behaviour& owner, std::string operation, double first, double period,
+                    std::function<void()> call) {
+  repeating_.push_back({owner.object, std::move(operation), time_ + first, period, std::move(call)});
+}
+
+std::vector<std::string> Engine::RepeatingCallsOf(ObjectRef owner) const {
+  std::vector<std::string> names;
+  for (const RepeatingCall& c : repeating_)
+    if (c.owner.SameHandle(owner)) names.push_back(c.operation);
+  return names;
+}
+
+}  // namespace gemtide

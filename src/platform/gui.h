@@ -1,0 +1,34 @@
+// The immediate-mode interface pass: behaviours ask for buttons in their OnGui; the pass
+// records them for the window to draw and tells which one this frame's press clicked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace gemtide {
+
+struct GuiRect {
+  float x, y, width, height;  // screen pixels, origin at the top left
+};
+
+class Gui {
+ public:
+  struct Button {
+    GuiRect rect;
+    std::string label;
+  };
+
+  void Begin(const Input& input, float screenHeight);
+  // True when this frame's press went down inside the rectangle.
+  bool DrawButton(GuiRect rect, std::string label);
+  const std::vector<Button>& Buttons() const { return buttons_; }
+
+ private:
+  std::vector<Button> buttons_;
+  bool pressed_ = false;
+  float pressX_ = 0, pressY_ = 0;  // top-left origin
+};
+
+}  // namespace gemtide

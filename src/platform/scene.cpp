@@ -1,0 +1,170 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace gemtide {
+
+GameObject* ObjectRef::Get() const { return world_ ? world_->Resolve(index_, generation_) : nullptr; }
+
+GameObject* ObjectRef::operator->() const {
+  GameObject* object = Get();
+  assert(object && "reference to a removed scene object");
+  return object;
+}
+
+bool ObjectRef::operator==(const ObjectRef& other) const {
+  GameObject* a = Get();
+  GameObject* b = other.Get();
+  return a == b;
+}
+
+bool GameObject::ActiveInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent_.Get())
+    if (!o->active_) return false;
+  return true;
+}
+
+void GameObject::MarkTransformChanged() {
+  transformChanged = true;
+  for (const ObjectRef& child : children_)
+    if (GameObject* c = child.Get()) c->MarkTransformChanged();
+}
+
+void GameObject::SetLocalPosition(Vec3 position) {
+  localPosition_ = position;
+  MarkTransformChanged();
+}
+
+void GameObject::SetLocalRotation(Quat rotation) {
+  localRotation_ = rotation.Normalized();
+  MarkTransformChanged();
+}
+
+void GameObject::SetLocalScale(Vec3 scale) {
+  localScale_ = scale;
+  MarkTransformChanged();
+}
+
+Vec3 GameObject::Position() const {
+  const GameObject* parent = parent_.Get();
+  if (!parent) return localPosition_;
+  return parent->Position() + parent->Rotation().Rotate(localPosition_.Scaled(parent->LossyScale()));
+}
+
+Quat GameObject::Rotation() const {
+  const GameObject* parent = parent_.Get();
+  return parent ? parent->Rotation() * localRotation_ : localRotation_;
+}
+
+Vec3 GameObject::LossyScale() const {
+  const GameObject* parent = parent_.Get();
+  return parent ? parent->LossyScale().Scaled(localScale_) : localScale_;
+}
+
+void GameObject::SetPosition(Vec3 worldPosition) {
+  const GameObject* parent = parent_.Get();
+  if (!parent) return SetLocalPosition(worldPosition);
+  const Vec3 s = parent->LossyScale();
+  const Vec3 v = parent->Rotation().Inverse().Rotate(worldPosition - parent->Position());
+  SetLocalPosition({s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? v.z / s.z : 0});
+}
+
+void GameObject::SetRotation(Quat worldRotation) {
+  const GameObject* parent = parent_.Get();
+  SetLocalRotation(parent ? parent->Rotation().Inverse() * worldRotation : worldRotation);
+}
+
+void GameObject::SetParent(ObjectRef parent) {
+  if (GameObject* old = parent_.Get()) {
+    std::erase_if(old->children_, [&](const ObjectRef& c) { return c.SameHandle(self_); });
+  }
+  parent_ = parent;
+  if (GameObject* p = parent.Get()) p->children_.push_back(self_);
+  MarkTransformChanged();
+}
+
+AudioSource& GameObject::AddAudioSource() {
+  if (!audio) {
+    audio.emplace();
+    audio->model_ = world_->audio;
+    audio->owner_ = self_.slot();
+  }
+  return *audio;
+}
+
+World::~World() {
+  // Behaviours may hold references; free objects before the slots go.
+  for (auto& slot : slots_) slot.object.reset();
+}
+
+ObjectRef World::Create(std::string name) {
+  uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& slot = slots_[index];
+  slot.object = std::make_unique<GameObject>();
+  GameObject& object = *slot.object;
+  object.name = std::move(name);
+  object.world_ = this;
+  object.self_ = ObjectRef(this, index, slot.generation);
+  object.creationOrder_ = nextCreation_++;
+  order_.push_back(object.self_);
+  return object.self_;
+}
+
+GameObject* World::Resolve(uint32_t index, uint32_t generation) const {
+  if (index >= slots_.size()) return nullptr;
+  const Slot& slot = slots_[index];
+  return slot.generation == generation ? slot.object.get() : nullptr;
+}
+
+void World::Remove(ObjectRef ref) {
+  GameObject* object = ref.Get();
+  if (!object || object->removed_) return;
+  object->removed_ = true;
+  pending_.push_back(ref);
+  for (const ObjectRef& child : object->children_) Remove(child);
+}
+
+void World::FlushRemovals() {
+  if (pending_.empty()) return;
+  // Detach survivors' links first, so no live object keeps a child that is going.
+  for (const ObjectRef& ref : pending_) {
+    GameObject* object = ref.Get();
+    if (GameObject* parent = object->parent_.Get(); parent && !parent->removed_) {
+      std::erase_if(parent->children_, [&](const ObjectRef& c) { return c.SameHandle(ref); });
+    }
+  }
+  std::erase_if(order_, [](const ObjectRef& r) { return r.Get()->removed_; });
+  // Behaviours are destroyed only after every pending object is unreachable.
+  std::vector<std::unique_ptr<GameObject>> dying;
+  dying.reserve(pending_.size());
+  for (const ObjectRef& ref : pending_) {
+    Slot& slot = slots_[ref.slot()];
+    dying.push_back(std::move(slot.object));
+    ++slot.generation;
+    free_.push_back(ref.slot());
+  }
+  pending_.clear();
+  dying.clear();
+}
+
+void World::RemoveAll() {
+  for (size_t i = 0; i < order_.size(); ++i) Remove(order_[i]);
+}
+
+ObjectRef World::Find(std::string_view name) const {
+  for (const ObjectRef& ref : order_) {
+    GameObject* object = ref.Get();
+    if (object && !object->removed_ && object->name == name) return ref;
+  }
+  return {};
+}
+
+}  // namespace gemtide
