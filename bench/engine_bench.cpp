@@ -56,8 +56,8 @@ void BM_EngineFrame(benchmark::State& state) {
   std::vector<ObjectRef> others;
   while (b.engine.world.Count() < 150) others.push_back(b.engine.world.Create("Effect(Clone)"));
   for (int i = 0; i < 100; ++i) {
-    b.engine.tweens.Play(TweenSpec::LocalScale(others[i % others.size()], {2, 2, 1}, 1e6f,
-                                               Ease::OutQuart));
+    b.engine.tweens.Play(
+        TweenSpec::LocalScale(others[i % others.size()], {2, 2, 1}, 1e6f, Ease::OutQuart));
   }
   auto& ticker = static_cast<Ticker&>(b.board());
   for (int i = 0; i < 10; ++i) b.engine.StartRoutine(ticker, ticker.Loop());

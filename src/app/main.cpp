@@ -13,8 +13,8 @@ namespace {
 
 int Run(const Options& options) {
   Log log;
-  Result<std::unique_ptr<Store>> store =
-      Store::Open(options.store.empty() ? DefaultStorePath() : std::filesystem::path(options.store), log);
+  Result<std::unique_ptr<Store>> store = Store::Open(
+      options.store.empty() ? DefaultStorePath() : std::filesystem::path(options.store), log);
   if (!store) {
     std::fprintf(stderr, "gemtide: %s\n", store.error().message.c_str());
     return 1;
@@ -23,9 +23,10 @@ int Run(const Options& options) {
 
   EngineConfig config;
   config.sceneFolder = GEMTIDE_SCENE_DIR;
-  config.seed = options.seed ? *options.seed
-                             : static_cast<uint64_t>(
-                                   std::chrono::system_clock::now().time_since_epoch().count());
+  config.seed =
+      options.seed
+          ? *options.seed
+          : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   log.Line("seed " + std::to_string(config.seed));
   for (const std::string& set : options.sets) {
     Result<FieldOverride> o = ParseFieldOverride(set);

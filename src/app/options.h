@@ -16,8 +16,8 @@ struct Options {
   std::optional<uint64_t> frames;  // run frames 0 to N-1, then stop
   std::optional<uint64_t> seed;    // from the clock when absent
   std::string scene = "Game";
-  std::string store;               // the default path when empty
-  std::vector<std::string> sets;   // Behaviour.field=VALUE
+  std::string store;              // the default path when empty
+  std::vector<std::string> sets;  // Behaviour.field=VALUE
 };
 
 Result<Options> ParseOptions(const std::vector<std::string>& args);

@@ -20,24 +20,27 @@ void AudioModel::AddListener(std::function<void(const Event&)> listener) {
 
 void AudioSource::PlayOneShot(const Sound& sound) {
   if (!model_ || sound.empty()) return;
-  model_->Record({model_->frame(), AudioModel::EventKind::OneShot, sound.name, owner_, false,
-                  volume});
+  model_->Record(
+      {model_->frame(), AudioModel::EventKind::OneShot, sound.name, owner_, false, volume});
 }
 
 void AudioSource::Play() {
   state_ = AudioModel::State::Playing;
-  if (model_) model_->Record({model_->frame(), AudioModel::EventKind::Play, clip, owner_, loop, volume});
+  if (model_)
+    model_->Record({model_->frame(), AudioModel::EventKind::Play, clip, owner_, loop, volume});
 }
 
 void AudioSource::Pause() {
   if (state_ != AudioModel::State::Playing) return;
   state_ = AudioModel::State::Paused;
-  if (model_) model_->Record({model_->frame(), AudioModel::EventKind::Pause, clip, owner_, loop, volume});
+  if (model_)
+    model_->Record({model_->frame(), AudioModel::EventKind::Pause, clip, owner_, loop, volume});
 }
 
 void AudioSource::Stop() {
   state_ = AudioModel::State::Stopped;
-  if (model_) model_->Record({model_->frame(), AudioModel::EventKind::Stop, clip, owner_, loop, volume});
+  if (model_)
+    model_->Record({model_->frame(), AudioModel::EventKind::Stop, clip, owner_, loop, volume});
 }
 
 }  // namespace gemtide

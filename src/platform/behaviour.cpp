@@ -9,21 +9,32 @@ void CopyFields(const std::vector<FieldInfo>& fields, Behaviour& from, Behaviour
     void* src = field.address(from);
     void* dst = field.address(to);
     switch (field.kind) {
-      case FieldKind::Int: *static_cast<int*>(dst) = *static_cast<int*>(src); break;
-      case FieldKind::Float: *static_cast<float*>(dst) = *static_cast<float*>(src); break;
-      case FieldKind::Bool: *static_cast<bool*>(dst) = *static_cast<bool*>(src); break;
+      case FieldKind::Int:
+        *static_cast<int*>(dst) = *static_cast<int*>(src);
+        break;
+      case FieldKind::Float:
+        *static_cast<float*>(dst) = *static_cast<float*>(src);
+        break;
+      case FieldKind::Bool:
+        *static_cast<bool*>(dst) = *static_cast<bool*>(src);
+        break;
       case FieldKind::String:
         *static_cast<std::string*>(dst) = *static_cast<std::string*>(src);
         break;
-      case FieldKind::Position: *static_cast<Vec3*>(dst) = *static_cast<Vec3*>(src); break;
+      case FieldKind::Position:
+        *static_cast<Vec3*>(dst) = *static_cast<Vec3*>(src);
+        break;
       case FieldKind::Template:
         *static_cast<TemplateRef*>(dst) = *static_cast<TemplateRef*>(src);
         break;
-      case FieldKind::Object: *static_cast<ObjectRef*>(dst) = *static_cast<ObjectRef*>(src); break;
-      case FieldKind::Sound: *static_cast<Sound*>(dst) = *static_cast<Sound*>(src); break;
+      case FieldKind::Object:
+        *static_cast<ObjectRef*>(dst) = *static_cast<ObjectRef*>(src);
+        break;
+      case FieldKind::Sound:
+        *static_cast<Sound*>(dst) = *static_cast<Sound*>(src);
+        break;
       case FieldKind::TemplateList:
-        *static_cast<std::vector<TemplateRef>*>(dst) =
-            *static_cast<std::vector<TemplateRef>*>(src);
+        *static_cast<std::vector<TemplateRef>*>(dst) = *static_cast<std::vector<TemplateRef>*>(src);
         break;
     }
   }

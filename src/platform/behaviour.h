@@ -68,8 +68,8 @@ class FieldList {
  private:
   template <class M>
   void Push(std::string name, FieldKind kind, M T::*m) {
-    fields_.push_back({std::move(name), kind,
-                       [m](Behaviour& b) -> void* { return &(static_cast<T&>(b).*m); }});
+    fields_.push_back(
+        {std::move(name), kind, [m](Behaviour& b) -> void* { return &(static_cast<T&>(b).*m); }});
   }
   std::vector<FieldInfo> fields_;
 };

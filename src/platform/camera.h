@@ -8,8 +8,8 @@ namespace gemtide {
 
 struct Camera {
   Vec3 position{0, 0, -10};
-  float halfHeight = 5;     // half the visible height, in world units
-  Vec2 screen{540, 960};    // pixels of the view the game sees
+  float halfHeight = 5;   // half the visible height, in world units
+  Vec2 screen{540, 960};  // pixels of the view the game sees
 
   float HalfWidth() const { return halfHeight * screen.x / screen.y; }
   Vec3 ScreenToWorld(Vec2 pixels) const {

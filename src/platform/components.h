@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/math.h"
@@ -13,7 +14,7 @@ struct SpriteRenderer {
   std::string sprite;  // art name, a file under assets/ without the extension
   Color color;         // the material colour, tinting the art; alpha fades it
   bool visible = true;
-  Vec2 size{1, 1};        // world units at scale 1
+  Vec2 size{1, 1};         // world units at scale 1
   Vec2 pivot{0.5f, 0.5f};  // where the object's position sits on the art, 0..1 from bottom left
 };
 
@@ -41,6 +42,21 @@ struct RigidBody2D {
   float gravityScale = 1;
   float linearDrag = 0;
   float mass = 1;
+};
+
+// Bursts of particles, drawn by the view with its own random source: they never touch the
+// simulation's, so a headless run and a windowed run of one seed are the same game.
+struct ParticleEmitter {
+  std::string sprite = "spark";
+  int burst = 12;  // particles released when the object first appears
+  float rate = 0;  // further particles per second while it lives
+  std::vector<Color> colors{Color{}};
+  float speedMin = 1, speedMax = 3;     // world units per second, in random directions
+  float lifetime = 0.6f;                // seconds
+  float sizeStart = 0.3f, sizeEnd = 0;  // world units
+  float gravity = 0;                    // world units per second squared, pulling down
+  float spin = 0;                       // degrees per second
+  bool fade = true;                     // alpha falls to 0 over the lifetime
 };
 
 // Plays clips through the engine's audio model; the window attaches real output to it.

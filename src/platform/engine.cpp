@@ -31,16 +31,16 @@ void Engine::Step(const Input& frameInput) {
   routines.frame = frame_;
   const float dt = deltaTime();
 
-  BuildPendingScene();       // (b)
-  StartNewBehaviours();      // (c)
-  physics.Step(dt);          // (d)
-  RunUpdates();              // (e)
-  routines.ResumeDue();      // (f)
-  RunRepeatingCalls();       // (g)
+  BuildPendingScene();   // (b)
+  StartNewBehaviours();  // (c)
+  physics.Step(dt);      // (d)
+  RunUpdates();          // (e)
+  routines.ResumeDue();  // (f)
+  RunRepeatingCalls();   // (g)
   RunDelayedRemovals();
-  tweens.Advance(dt);        // (h)
-  RunGui();                  // (i)
-  FlushRemovals();           // (j)
+  tweens.Advance(dt);  // (h)
+  RunGui();            // (i)
+  FlushRemovals();     // (j)
 }
 
 void Engine::LoadScene(std::string name) {
@@ -49,7 +49,8 @@ void Engine::LoadScene(std::string name) {
 }
 
 Status Engine::LoadFirstScene(std::string name) {
-  Result<SceneData> data = gemtide::LoadScene(config_.sceneFolder, name, registry, config_.overrides);
+  Result<SceneData> data =
+      gemtide::LoadScene(config_.sceneFolder, name, registry, config_.overrides);
   if (!data) return data.error();
   LoadSceneData(std::move(data.value()));
   return Status::Ok();
@@ -253,7 +254,8 @@ void Engine::StartRoutine(const Behaviour& owner, Routine routine) {
 
 void Engine::Repeat(const Behaviour& owner, std::string operation, double first, double period,
                     std::function<void()> call) {
-  repeating_.push_back({owner.object, std::move(operation), time_ + first, period, std::move(call)});
+  repeating_.push_back(
+      {owner.object, std::move(operation), time_ + first, period, std::move(call)});
 }
 
 std::vector<std::string> Engine::RepeatingCallsOf(ObjectRef owner) const {

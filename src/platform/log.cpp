@@ -13,6 +13,7 @@ void Log::OpenFile(const std::filesystem::path& path) {
   std::filesystem::create_directories(path.parent_path(), ec);
   std::FILE* f = std::fopen(path.c_str(), "a");
   if (!f) {
+    if (quiet_) return;
     std::fprintf(stderr, "gemtide: cannot write the log %s; logging to standard error\n",
                  path.c_str());
     return;

@@ -50,7 +50,11 @@ struct Color {
   constexpr bool operator==(const Color&) const = default;
 };
 
-constexpr float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-constexpr float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+constexpr float Clamp01(float v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+constexpr float Lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 
 }  // namespace gemtide

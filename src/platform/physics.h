@@ -2,8 +2,8 @@
 //
 // - Colliders follow their objects' world transforms (position, rotation about z, scale).
 // - Objects with a RigidBody2D are dynamic: Step moves them by gravity, drag and their
-//   velocity, and writes position, rotation and velocity back. Velocities set by the game
-//   are taken before each step.
+//   velocity, and writes position and velocity back. Their rotation is the game's own:
+//   bodies never turn. Velocities set by the game are taken before each step.
 // - Every collider is a sensor: nothing pushes anything; the game only asks what is where.
 // - PointQuery reports the collider at a point: the front-most object (smallest world z),
 //   and of equal z the one created last. Inactive objects and objects whose removal is

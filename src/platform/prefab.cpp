@@ -18,6 +18,7 @@ ObjectRef BuildObject(const ObjectDesc& desc, World& world, ObjectRef parent,
   object.text = desc.text;
   object.collider = desc.collider;
   object.body = desc.body;
+  object.particles = desc.particles;
   if (desc.audio) {
     AudioSource& source = object.AddAudioSource();
     source.clip = desc.audio->clip;
@@ -33,8 +34,7 @@ ObjectRef BuildObject(const ObjectDesc& desc, World& world, ObjectRef parent,
     created.push_back({behaviour.get(), &b});
     object.behaviours.push_back(std::move(behaviour));
   }
-  for (const ObjectDesc& child : desc.children)
-    BuildObject(child, world, ref, created);
+  for (const ObjectDesc& child : desc.children) BuildObject(child, world, ref, created);
   return ref;
 }
 
@@ -59,9 +59,10 @@ ObjectDesc Snapshot(const GameObject& object, const BehaviourRegistry& registry)
   desc.text = object.text;
   desc.collider = object.collider;
   desc.body = object.body;
+  desc.particles = object.particles;
   if (object.audio) {
-    desc.audio = AudioSourceDesc{object.audio->clip, object.audio->loop,
-                                 object.audio->playOnStart, object.audio->volume};
+    desc.audio = AudioSourceDesc{object.audio->clip, object.audio->loop, object.audio->playOnStart,
+                                 object.audio->volume};
   }
   for (const auto& behaviour : object.behaviours) {
     const BehaviourRegistry::Entry* entry = registry.EntryOf(*behaviour);
@@ -72,7 +73,8 @@ ObjectDesc Snapshot(const GameObject& object, const BehaviourRegistry& registry)
     desc.behaviours.push_back({entry, std::move(prototype), {}});
   }
   for (const ObjectRef& child : object.Children())
-    if (const GameObject* c = child.Get(); c && !c->removed()) desc.children.push_back(Snapshot(*c, registry));
+    if (const GameObject* c = child.Get(); c && !c->removed())
+      desc.children.push_back(Snapshot(*c, registry));
   return desc;
 }
 

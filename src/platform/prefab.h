@@ -42,6 +42,7 @@ struct ObjectDesc {
   std::optional<Collider2D> collider;
   std::optional<RigidBody2D> body;
   std::optional<AudioSourceDesc> audio;
+  std::optional<ParticleEmitter> particles;
   std::vector<BehaviourDesc> behaviours;
   std::vector<ObjectDesc> children;
 };

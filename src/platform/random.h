@@ -13,9 +13,9 @@ class Random {
   explicit Random(uint64_t seed = 1) { Seed(seed); }
   void Seed(uint64_t seed);
 
-  uint64_t Next();                     // 64 random bits
-  int Range(int min, int max);         // whole number in [min, max); min when the range is empty
-  float Range(float min, float max);   // real number in [min, max]
+  uint64_t Next();                    // 64 random bits
+  int Range(int min, int max);        // whole number in [min, max); min when the range is empty
+  float Range(float min, float max);  // real number in [min, max]
   Vec3 InsideUnitSphere();
 
  private:

@@ -5,8 +5,6 @@
 
 namespace gemtide {
 
-GameObject* ObjectRef::Get() const { return world_ ? world_->Resolve(index_, generation_) : nullptr; }
-
 GameObject* ObjectRef::operator->() const {
   GameObject* object = Get();
   assert(object && "reference to a removed scene object");
@@ -49,7 +47,8 @@ void GameObject::SetLocalScale(Vec3 scale) {
 Vec3 GameObject::Position() const {
   const GameObject* parent = parent_.Get();
   if (!parent) return localPosition_;
-  return parent->Position() + parent->Rotation().Rotate(localPosition_.Scaled(parent->LossyScale()));
+  return parent->Position() +
+         parent->Rotation().Rotate(localPosition_.Scaled(parent->LossyScale()));
 }
 
 Quat GameObject::Rotation() const {
@@ -116,12 +115,6 @@ ObjectRef World::Create(std::string name) {
   object.creationOrder_ = nextCreation_++;
   order_.push_back(object.self_);
   return object.self_;
-}
-
-GameObject* World::Resolve(uint32_t index, uint32_t generation) const {
-  if (index >= slots_.size()) return nullptr;
-  const Slot& slot = slots_[index];
-  return slot.generation == generation ? slot.object.get() : nullptr;
 }
 
 void World::Remove(ObjectRef ref) {

@@ -26,7 +26,7 @@ class ObjectRef {
   ObjectRef() = default;
 
   // The object, or nullptr once its removal has taken effect.
-  GameObject* Get() const;
+  GameObject* Get() const;  // defined below World
   explicit operator bool() const { return Get() != nullptr; }
   GameObject* operator->() const;  // asserts that the object is there
   GameObject& operator*() const { return *operator->(); }
@@ -59,6 +59,7 @@ class GameObject {
   std::optional<Collider2D> collider;
   std::optional<RigidBody2D> body;
   std::optional<AudioSource> audio;
+  std::optional<ParticleEmitter> particles;
   std::vector<std::unique_ptr<Behaviour>> behaviours;
 
   ObjectRef Self() const { return self_; }
@@ -122,7 +123,11 @@ class World {
   ~World();
 
   ObjectRef Create(std::string name);
-  GameObject* Resolve(uint32_t index, uint32_t generation) const;
+  GameObject* Resolve(uint32_t index, uint32_t generation) const {
+    if (index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[index];
+    return slot.generation == generation ? slot.object.get() : nullptr;
+  }
 
   // Marks the object and everything below it; takes effect at FlushRemovals.
   // An object already removed, or gone, is left alone.
@@ -154,6 +159,10 @@ class World {
   uint64_t nextCreation_ = 0;
   friend class GameObject;
 };
+
+inline GameObject* ObjectRef::Get() const {
+  return world_ ? world_->Resolve(index_, generation_) : nullptr;
+}
 
 }  // namespace gemtide
 

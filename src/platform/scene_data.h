@@ -21,6 +21,13 @@ struct SceneData {
   std::map<std::string, std::string> sounds;  // clip name -> its synthesis recipe, as JSON
   std::map<std::string, TemplateRef, std::less<>> templates;
   std::vector<ObjectDesc> objects;  // placed at the top level, in file order
+
+  SceneData() = default;
+  SceneData(SceneData&&) = default;
+  SceneData& operator=(SceneData&&) = default;
+  // Templates may name each other (or themselves) in their fields; the scene lets go of
+  // those links so the shared templates are freed.
+  ~SceneData();
 };
 
 // One override of a behaviour's public field, as the command line gives it:

@@ -1,8 +1,11 @@
 // The persistent integer store: health check on open, moving damaged files aside, write-through.
 #include "platform/store.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -68,7 +71,8 @@ int Query(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>
   sqlite3_stmt* raw = nullptr;
   int code = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
   StatementPtr statement(raw);
-  while (code == SQLITE_OK && (code = sqlite3_step(raw)) == SQLITE_ROW) onRow(raw);
+  if (code != SQLITE_OK) return code;
+  while ((code = sqlite3_step(raw)) == SQLITE_ROW) onRow(raw);
   return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
@@ -113,8 +117,9 @@ Result<Inspection> Inspect(sqlite3* db, const fs::path& path) {
   if (version == 0 && objects.empty()) return Inspection{Contents::kEmpty, ""};
   if (int code = Query(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('kv')",
                        [&](sqlite3_stmt* row) {
-                         for (int i = 0; i < 4; ++i)
+                         for (int i = 0; i < 4; ++i) {
                            columns += ColumnText(row, i) + (i < 3 ? " " : ";");
+                         }
                        })) {
     return readFailed(code);
   }
@@ -132,8 +137,9 @@ Result<DatabasePtr> OpenDatabase(const fs::path& path) {
   const int code =
       sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   DatabasePtr db(raw);
-  if (code != SQLITE_OK)
+  if (code != SQLITE_OK) {
     return Error{"cannot open the store " + path.string() + ": " + Reason(raw)};
+  }
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   // Closing would otherwise checkpoint the write-ahead log into a file that may turn out damaged
   // or foreign; such a file must be moved aside exactly as it was found.
@@ -245,10 +251,11 @@ Result<std::unique_ptr<Store>> Store::Open(const fs::path& path, Log& log) {
     std::unique_ptr<Store> store(new Store());
     store->path_ = path;
     if (Query(handle, "SELECT key, value FROM kv", [&](sqlite3_stmt* row) {
-          store->values_.emplace(ColumnText(row, 0), sqlite3_column_int(row, 1));
+          store->values_.emplace_back(ColumnText(row, 0), sqlite3_column_int(row, 1));
         }) != SQLITE_OK) {
       return Error{"cannot read the store " + path.string() + ": " + Reason(handle)};
     }
+    std::sort(store->values_.begin(), store->values_.end());
     store->db_ = std::make_unique<Db>();
     store->db_->set = Prepare(handle,
                               "INSERT INTO kv(key, value) VALUES(?1, ?2) "
@@ -262,16 +269,26 @@ Result<std::unique_ptr<Store>> Store::Open(const fs::path& path, Log& log) {
   }
 }
 
+namespace {
+bool KeyBefore(const std::pair<std::string, int>& entry, std::string_view key) {
+  return std::string_view(entry.first) < key;
+}
+}  // namespace
+
+Store::ValueList::iterator Store::Find(std::string_view key) {
+  return std::lower_bound(values_.begin(), values_.end(), key, KeyBefore);
+}
+
 int Store::Get(std::string_view key) const {
-  const auto it = values_.find(key);
-  return it == values_.end() ? 0 : it->second;
+  const auto it = std::lower_bound(values_.begin(), values_.end(), key, KeyBefore);
+  return it != values_.end() && it->first == key ? it->second : 0;
 }
 
 Status Store::Set(std::string_view key, int value) {
-  if (auto it = values_.find(key); it != values_.end()) {
+  if (auto it = Find(key); it != values_.end() && it->first == key) {
     it->second = value;
   } else {
-    values_.emplace(std::string(key), value);
+    values_.emplace(it, std::string(key), value);
   }
   if (!db_) return Status::Ok();
   sqlite3_stmt* statement = db_->set.get();

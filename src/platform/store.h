@@ -7,10 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/result.h"
@@ -32,7 +33,10 @@ class Store {
   // and the error says why.
   Status Set(std::string_view key, int value);
   Status DeleteAll();
-  const std::map<std::string, int, std::less<>>& Values() const { return values_; }
+  // Every stored value, sorted by key. A flat list: the game keeps a handful of keys, and a
+  // short binary search beats a tree walk for the reads made every frame.
+  using ValueList = std::vector<std::pair<std::string, int>>;
+  const ValueList& Values() const { return values_; }
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -40,7 +44,8 @@ class Store {
   struct Db;
   std::unique_ptr<Db> db_;
   std::filesystem::path path_;
-  std::map<std::string, int, std::less<>> values_;
+  ValueList::iterator Find(std::string_view key);
+  ValueList values_;
 };
 
 // $GEMTIDE_STORE, else $XDG_DATA_HOME/gemtide/store.sqlite3, else

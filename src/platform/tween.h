@@ -31,6 +31,7 @@
 namespace gemtide {
 
 // Penner's easing curves; each maps 0 to 0 and 1 to 1.
+// clang-format off
 enum class Ease {
   Linear,
   InQuad, OutQuad, InOutQuad,
@@ -44,10 +45,11 @@ enum class Ease {
   InElastic, OutElastic, InOutElastic,
   InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 float Evaluate(Ease ease, float t);
 
 enum class TweenProperty {
-  Position,       // world position
+  Position,  // world position
   LocalPosition,
   LocalScale,
   LocalRotation,  // end value given as raw quaternion components, normalised here
@@ -119,7 +121,7 @@ class Tweens {
     // A plain tween or a step.
     TweenSpec spec;
     std::array<float, 4> start{};
-    double elapsed = 0;  // double, so that a sum of frame steps lands on the duration
+    double elapsed = 0;     // double, so that a sum of frame steps lands on the duration
     uint32_t sequence = 0;  // a step's owner
     // A sequence.
     std::vector<uint32_t> steps;  // records of the steps still to play, in order
@@ -148,7 +150,8 @@ class Tweens {
   World& world_;
   std::vector<Record> records_;
   std::vector<uint32_t> free_;
-  std::vector<TweenHandle> order_;  // plain tweens and sequences in creation order; may hold dead ones
+  // Plain tweens and sequences in creation order; released ones linger until the next pass.
+  std::vector<TweenHandle> order_;
   std::vector<TargetCount> targets_;
   size_t count_ = 0;
 };

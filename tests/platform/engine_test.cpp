@@ -83,9 +83,9 @@ TEST_F(EngineTest, SceneBuildSetsUpAllThenStartsAllInCreationOrder) {
   engine().LoadSceneData(SceneOf({"A", "B"}));
   EXPECT_TRUE(journal.lines.empty()) << "the load waits for the next frame";
   Step();
-  EXPECT_EQ(journal.lines, (std::vector<std::string>{"0 A setup", "0 B setup", "0 A start",
-                                                     "0 B start", "0 A update", "0 B update",
-                                                     "0 A gui", "0 B gui"}));
+  EXPECT_EQ(journal.lines,
+            (std::vector<std::string>{"0 A setup", "0 B setup", "0 A start", "0 B start",
+                                      "0 A update", "0 B update", "0 A gui", "0 B gui"}));
   EXPECT_EQ(engine().SceneName(), "Test");
 }
 
@@ -219,7 +219,8 @@ TEST_F(EngineTest, FrameOrder) {
   data.name = "Order";
   ObjectDesc probe;
   probe.name = "Probe";
-  probe.behaviours.push_back({engine().registry.Find("FrameProbe"), std::make_shared<FrameProbe>(), {}});
+  probe.behaviours.push_back(
+      {engine().registry.Find("FrameProbe"), std::make_shared<FrameProbe>(), {}});
   data.objects.push_back(probe);
   ObjectDesc falling;
   falling.name = "Falling";

@@ -109,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, RoutineSecondsTest,
 TEST_F(RoutineTest, CountdownTakesTwoPointSixSeconds) {
   engine().StartRoutine(*host, host->Countdown());
   Step(200);
-  EXPECT_EQ(steps, (std::vector<std::string>{"3@0", "2@42", "1@84", "Go!@126",
-                                                  "released@156"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"3@0", "2@42", "1@84", "Go!@126", "released@156"}));
 }
 
 TEST_F(RoutineTest, FrameWaitsCountFramesEvenAtTimeScaleZero) {
@@ -135,7 +134,8 @@ TEST_F(RoutineTest, TimeScaleZeroHoldsSecondsWaits) {
 
 TEST_F(RoutineTest, TweenWaitEndsTheFrameAfterTheTweenFinishes) {
   ObjectRef menu = engine().world.Create("Menu");
-  TweenHandle slide = engine().tweens.Play(TweenSpec::Position(menu, {0, 3.5f, -6}, 0.6f, Ease::OutQuart));
+  TweenHandle slide =
+      engine().tweens.Play(TweenSpec::Position(menu, {0, 3.5f, -6}, 0.6f, Ease::OutQuart));
   engine().StartRoutine(*host, host->ForTween(slide));
   Step(35);
   EXPECT_TRUE(engine().tweens.Alive(slide));

@@ -1,0 +1,59 @@
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scene.h"
+
+namespace gemtide {
+namespace {
+
+using Kind = AudioModel::EventKind;
+
+TEST(AudioTest, SourcesRecordWhatIsToBeHeard) {
+  AudioModel model;
+  World world;
+  world.audio = &model;
+  std::vector<AudioModel::Event> all;
+  model.AddListener([&](const AudioModel::Event& e) { all.push_back(e); });
+  model.BeginFrame(7);
+
+  ObjectRef board = world.Create("Board");
+  AudioSource& source = board->AddAudioSource();
+  source.clip = "Music";
+  source.loop = true;
+  source.PlayOneShot(Sound{"MatchSound"});
+  source.PlayOneShot(Sound{"MatchSound"});
+  source.Play();
+  source.Pause();
+  EXPECT_EQ(source.state(), AudioModel::State::Paused);
+  source.Play();
+  source.Stop();
+
+  ASSERT_EQ(model.FrameEvents().size(), 6u);
+  EXPECT_EQ(model.FrameEvents()[0].kind, Kind::OneShot);
+  EXPECT_EQ(model.FrameEvents()[0].clip, "MatchSound");
+  EXPECT_EQ(model.FrameEvents()[0].frame, 7u);
+  EXPECT_EQ(model.FrameEvents()[1].clip, "MatchSound") << "repeats are kept, one per call";
+  EXPECT_EQ(model.FrameEvents()[2].kind, Kind::Play);
+  EXPECT_TRUE(model.FrameEvents()[2].loop);
+  EXPECT_EQ(model.FrameEvents()[3].kind, Kind::Pause);
+  EXPECT_EQ(model.FrameEvents()[5].kind, Kind::Stop);
+  EXPECT_EQ(source.state(), AudioModel::State::Stopped);
+
+  model.BeginFrame(8);
+  EXPECT_TRUE(model.FrameEvents().empty());
+  EXPECT_EQ(all.size(), 6u) << "listeners keep the whole history";
+}
+
+TEST(AudioTest, PausingAStoppedSourceRecordsNothing) {
+  AudioModel model;
+  World world;
+  world.audio = &model;
+  ObjectRef o = world.Create("O");
+  o->AddAudioSource().Pause();
+  o->audio->PlayOneShot(Sound{});
+  EXPECT_TRUE(model.FrameEvents().empty());
+}
+
+}  // namespace
+}  // namespace gemtide

@@ -1,0 +1,503 @@
+// Tests of the persistent integer store: persistence, literal keys, crashes, damaged files, faults.
+#include "platform/store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace gemtide {
+namespace {
+
+namespace fs = std::filesystem;
+using Values = std::map<std::string, int, std::less<>>;
+// The name a damaged store is moved to (not its companions), digits shown as '#' (see Shape).
+const std::string kMovedAside = "store.sqlite#.damaged-########T######Z";
+
+// A file name with every digit shown as '#', to compare names that hold a timestamp.
+std::string Shape(std::string name) {
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+  return name;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs SQL on the file directly, bypassing the store.
+void Exec(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Runs a query on the file directly, bypassing the store; hands over each row.
+void ReadRows(const fs::path& path, const char* sql,
+              const std::function<void(sqlite3_stmt*)>& row) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+std::string Text(sqlite3_stmt* row, int column) {
+  return {reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+          static_cast<size_t>(sqlite3_column_bytes(row, column))};
+}
+
+// What the store holds in memory, in the same form as a table read.
+Values InMemory(const Store& store) { return {store.Values().begin(), store.Values().end()}; }
+
+Values ReadTable(const fs::path& path) {
+  Values rows;
+  ReadRows(path, "SELECT key, value FROM kv",
+           [&](sqlite3_stmt* row) { rows.emplace(Text(row, 0), sqlite3_column_int(row, 1)); });
+  return rows;
+}
+
+// Opens the store at `path`, writes `values` and closes it again.
+void WriteStore(const fs::path& path, const Values& values) {
+  Log log;
+  log.SetQuiet(true);
+  Result<std::unique_ptr<Store>> store = Store::Open(path, log);
+  ASSERT_TRUE(store.ok()) << store.error().message;
+  for (const auto& [key, value] : values) EXPECT_TRUE((*store)->Set(key, value).ok()) << key;
+}
+
+class StoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder_ =
+        fs::path(testing::TempDir()) / ("gemtide_store_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    path_ = folder_ / "store.sqlite3";
+    log_.SetQuiet(true);
+    log_.AddListener([this](std::string_view line) { lines_.emplace_back(line); });
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::unique_ptr<Store> OpenStore() {
+    Result<std::unique_ptr<Store>> store = Store::Open(path_, log_);
+    EXPECT_TRUE(store.ok()) << store.error().message;
+    return store.ok() ? std::move(*store) : nullptr;
+  }
+
+  // Files in the folder whose names, digits shown as '#', are `shape`, or contain ".damaged".
+  std::vector<fs::path> FilesShaped(const std::string& shape) const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (Shape(entry.path().filename().string()) == shape) found.push_back(entry.path());
+    }
+    return found;
+  }
+  bool AnyDamagedFile() const {
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (entry.path().filename().string().find(".damaged") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  struct Writes {
+    Status set, deleteAll;
+    int afterSet = 0;
+    bool emptyAfterDelete = false;
+  };
+  static Writes TryWrites(Store& store) {
+    Writes writes;
+    writes.set = store.Set("HighScore", 20);
+    writes.afterSet = store.Get("HighScore");
+    writes.deleteAll = store.DeleteAll();
+    writes.emptyAfterDelete = store.Values().empty();
+    return writes;
+  }
+  // Writes that cannot reach the file still change what this run reads.
+  static void ExpectFailedButKept(const Writes& writes) {
+    EXPECT_FALSE(writes.set.ok());
+    EXPECT_NE(writes.set.message().find("HighScore"), std::string::npos) << writes.set.message();
+    EXPECT_EQ(writes.afterSet, 20);
+    EXPECT_FALSE(writes.deleteAll.ok());
+    EXPECT_FALSE(writes.deleteAll.message().empty());
+    EXPECT_TRUE(writes.emptyAfterDelete);
+  }
+
+  fs::path folder_;
+  fs::path path_;
+  Log log_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(StoreTest, ValuesAndTheirDeletionSurviveReopen) {
+  path_ = folder_ / "a" / "b" / "store.sqlite3";
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->path(), path_);
+    EXPECT_TRUE(store->Set("HighScore", 1200).ok());
+    EXPECT_TRUE(store->Set("HighLevel", 7).ok());
+    EXPECT_TRUE(store->Set("HighScore", 1500).ok());
+    EXPECT_EQ(store->Get("HighScore"), 1500);
+  }
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(InMemory(*store), (Values{{"HighLevel", 7}, {"HighScore", 1500}}));
+    EXPECT_TRUE(store->DeleteAll().ok());
+    EXPECT_TRUE(store->Values().empty());
+    EXPECT_TRUE(store->Set("LastScore", 3).ok());
+  }
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(InMemory(*store), (Values{{"LastScore", 3}}));
+  EXPECT_EQ(ReadTable(path_), (Values{{"LastScore", 3}}));
+  std::string journal;
+  ReadRows(path_, "PRAGMA journal_mode", [&](sqlite3_stmt* row) { journal = Text(row, 0); });
+  EXPECT_EQ(journal, "wal");
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(StoreTest, AbsentKeysReadZero) {
+  auto opened = OpenStore();
+  ASSERT_NE(opened, nullptr);
+  auto memory = Store::InMemory();
+  EXPECT_TRUE(memory->path().empty());
+  for (Store* store : {opened.get(), memory.get()}) {
+    EXPECT_EQ(store->Get("HighScore"), 0);
+    ASSERT_TRUE(store->Set("HighScore", 5).ok());
+    EXPECT_EQ(store->Get("highscore"), 0);
+    EXPECT_EQ(store->Get("HighScor"), 0);
+    EXPECT_EQ(store->Get(""), 0);
+  }
+}
+
+TEST_F(StoreTest, KeysAndValuesAreStoredLiterally) {
+  const Values expected = {{"x'); DROP TABLE kv; --", INT_MIN},
+                           {"it's", INT_MAX},
+                           {"say \"hi\"", -1},
+                           {"", 0},
+                           {"a key with spaces", INT_MIN + 1},
+                           {"ключ", INT_MAX - 1},
+                           {"%_*?", -42},
+                           {std::string("nul\0inside", 10), 1}};
+  WriteStore(path_, expected);
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(InMemory(*store), expected);
+  EXPECT_EQ(ReadTable(path_), expected);
+}
+
+TEST_F(StoreTest, ValueSurvivesKillRightAfterSet) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    Log log;
+    log.SetQuiet(true);
+    Result<std::unique_ptr<Store>> store = Store::Open(path_, log);
+    if (!store || !(*store)->Set("HighScore", 4321) || !(*store)->Set("LastScore", -5)) _exit(1);
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+  // The store was never closed, so the values are only in the write-ahead log.
+  EXPECT_TRUE(fs::exists(path_.string() + "-wal"));
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(InMemory(*store), (Values{{"HighScore", 4321}, {"LastScore", -5}}));
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(StoreTest, TwoStoresOnOneFileBothWrite) {
+  {
+    auto first = OpenStore();
+    auto second = OpenStore();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->Set("HighScore", 1).ok());
+    EXPECT_TRUE(second->Set("HighLevel", 2).ok());
+    EXPECT_TRUE(first->Set("LastScore", 3).ok());
+  }
+  EXPECT_EQ(ReadTable(path_), (Values{{"HighLevel", 2}, {"HighScore", 1}, {"LastScore", 3}}));
+}
+
+TEST_F(StoreTest, EmptyFileBecomesStore) {
+  WriteBytes(path_, "");
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->Set("Tutorial", 1).ok());
+  }
+  EXPECT_EQ(ReadTable(path_), (Values{{"Tutorial", 1}}));
+  EXPECT_FALSE(AnyDamagedFile());
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(StoreTest, UncreatableFolderIsNamedInError) {
+  WriteBytes(folder_ / "file", "not a folder");
+  for (const fs::path& folder : {folder_ / "file", folder_ / "file" / "sub"}) {
+    Result<std::unique_ptr<Store>> store = Store::Open(folder / "store.sqlite3", log_);
+    ASSERT_FALSE(store.ok());
+    EXPECT_NE(store.error().message.find(folder.string() + ":"), std::string::npos)
+        << store.error().message;
+  }
+  EXPECT_EQ(ReadBytes(folder_ / "file"), "not a folder");
+}
+
+TEST_F(StoreTest, FailedRenameLeavesDamagedFileAlone) {
+  // Names too long for ".damaged-<timestamp>" (25 more characters) on the file, or only on its
+  // log, whose move then fails after the file's.
+  for (size_t nameLength : {240, 228}) {
+    path_ = folder_ / std::string(nameLength, 'a');
+    WriteBytes(path_, "not a store");
+    WriteBytes(path_.string() + "-wal", "its log");
+    Result<std::unique_ptr<Store>> store = Store::Open(path_, log_);
+    ASSERT_FALSE(store.ok());
+    EXPECT_NE(store.error().message.find(path_.string()), std::string::npos);
+    EXPECT_EQ(ReadBytes(path_), "not a store");
+    EXPECT_EQ(ReadBytes(path_.string() + "-wal"), "its log");
+    EXPECT_FALSE(AnyDamagedFile());
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_.string() + suffix);
+  }
+}
+
+TEST_F(StoreTest, ReadOnlyFileReportsFailedWrites) {
+  WriteStore(path_, {{"HighScore", 10}});
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (const int file = open(path_.c_str(), O_WRONLY); file >= 0) {
+    close(file);
+    GTEST_SKIP() << "this user writes read-only files anyway (root)";
+  }
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  ExpectFailedButKept(TryWrites(*store));
+  EXPECT_EQ(ReadTable(path_), (Values{{"HighScore", 10}}));
+}
+
+// Stands for a full disk, and holds even for root: no file may grow while it lives.
+class NoFileGrowth {
+ public:
+  NoFileGrowth() {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit none = previous_;
+    none.rlim_cur = 0;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  }
+  ~NoFileGrowth() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(StoreTest, FullDiskReportsFailedWritesAndRecovers) {
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->Set("HighScore", 10).ok());
+    Writes writes;
+    {
+      NoFileGrowth full;
+      writes = TryWrites(*store);
+    }
+    ExpectFailedButKept(writes);
+    EXPECT_TRUE(store->Set("LastScore", 5).ok());
+  }
+  EXPECT_EQ(ReadTable(path_), (Values{{"HighScore", 10}, {"LastScore", 5}}));
+}
+
+std::string RandomBytes(size_t count) {
+  std::mt19937 generator(7);
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  friend void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name; }
+};
+
+DamageCase Bytes(const char* name, std::string bytes) {
+  return {name, [bytes](const fs::path& path) { WriteBytes(path, bytes); }};
+}
+
+DamageCase Sql(const char* name, const char* sql) {
+  return {name, [sql](const fs::path& path) { Exec(path, sql); }};
+}
+
+// A foreign database copied while open, so that its last write is only in its write-ahead log.
+void WriteForeignWithUnsavedLog(const fs::path& path) {
+  const fs::path source = path.string() + ".source";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(source.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                         "CREATE TABLE notes(text TEXT);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  fs::copy_file(source, path);
+  fs::copy_file(source.string() + "-wal", path.string() + "-wal");
+  sqlite3_close(db);
+}
+
+void WriteTruncatedStore(const fs::path& path) {
+  Values values;
+  for (int i = 0; i < 500; ++i) values["key" + std::to_string(i)] = i;
+  WriteStore(path, values);
+  fs::resize_file(path, fs::file_size(path) / 2);
+}
+
+class StoreDamageTest : public StoreTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(StoreDamageTest, DamagedFileIsMovedAsideIntact) {
+  GetParam().make(path_);
+  const std::string original = ReadBytes(path_);
+  const fs::path log = path_.string() + "-wal";
+  const std::optional<std::string> originalLog =
+      fs::exists(log) ? std::optional(ReadBytes(log)) : std::nullopt;
+  ASSERT_FALSE(original.empty());
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->Values().empty());
+    EXPECT_TRUE(store->Set("HighScore", 77).ok());
+  }
+  const std::vector<fs::path> moved = FilesShaped(kMovedAside);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(ReadBytes(moved[0]), original);
+  if (originalLog) {
+    EXPECT_EQ(ReadBytes(moved[0].string() + "-wal"), *originalLog);
+  }
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_TRUE(lines_[0].starts_with("warning: ")) << lines_[0];
+  EXPECT_NE(lines_[0].find(path_.string() + " "), std::string::npos) << lines_[0];
+  EXPECT_NE(lines_[0].find(moved[0].string()), std::string::npos) << lines_[0];
+
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(InMemory(*store), (Values{{"HighScore", 77}}));
+  EXPECT_EQ(lines_.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, StoreDamageTest,
+    testing::Values(Bytes("RandomBytes", RandomBytes(5000)),
+                    Bytes("TextFile", "HighScore=1200\nHighLevel=7\n"),
+                    Sql("OtherSchema",
+                        "CREATE TABLE scores(name TEXT, points INTEGER);"
+                        "INSERT INTO scores VALUES('ann', 3); PRAGMA user_version = 1;"),
+                    Sql("OurTableWithoutVersion",
+                        "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                        "INSERT INTO kv VALUES('HighScore', 3);"),
+                    Sql("OurNamesOtherColumns",
+                        "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, points TEXT);"
+                        "INSERT INTO kv VALUES('HighScore', 'many'); PRAGMA user_version = 1;"),
+                    DamageCase{"OtherSchemaWithUnsavedLog", WriteForeignWithUnsavedLog},
+                    DamageCase{"TruncatedStore", WriteTruncatedStore}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, EarlierDamagedCopyIsNotReplaced) {
+  // Copies already taken this second and the next, so the new one's name is taken either way.
+  std::vector<fs::path> earlier;
+  for (std::time_t second = std::time(nullptr); earlier.size() < 2; ++second) {
+    char stamp[32];
+    std::tm utc{};
+    gmtime_r(&second, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    earlier.push_back(path_.string() + ".damaged-" + stamp);
+    WriteBytes(earlier.back(), "earlier copy");
+  }
+  WriteBytes(path_, "damaged again");
+  ASSERT_NE(OpenStore(), nullptr);
+  for (const fs::path& copy : earlier) EXPECT_EQ(ReadBytes(copy), "earlier copy") << copy;
+  const std::vector<fs::path> moved = FilesShaped(kMovedAside + "-#");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(ReadBytes(moved[0]), "damaged again");
+}
+
+class DefaultStorePathTest : public testing::Test {
+ protected:
+  static void Put(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  static std::optional<std::string> Get(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) Put(name, value);
+  }
+
+  const std::vector<std::pair<const char*, std::optional<std::string>>> saved_ = {
+      {"GEMTIDE_STORE", Get("GEMTIDE_STORE")},
+      {"XDG_DATA_HOME", Get("XDG_DATA_HOME")},
+      {"HOME", Get("HOME")}};
+};
+
+TEST_F(DefaultStorePathTest, FollowsEnvironment) {
+  struct Case {
+    std::optional<std::string> store, dataHome, home;
+    fs::path expected;
+  };
+  const std::string homeStore = "/home/pat/.local/share/gemtide/store.sqlite3";
+  const std::vector<Case> cases = {
+      {"/games/mine.db", "/data", "/home/pat", "/games/mine.db"},
+      {"", "/data", "/home/pat", "/data/gemtide/store.sqlite3"},
+      {std::nullopt, "/data", "/home/pat", "/data/gemtide/store.sqlite3"},
+      {std::nullopt, "relative/data", "/home/pat", homeStore},
+      {std::nullopt, "", "/home/pat", homeStore},
+      {std::nullopt, std::nullopt, "/home/pat", homeStore},
+  };
+  for (const Case& c : cases) {
+    Put("GEMTIDE_STORE", c.store);
+    Put("XDG_DATA_HOME", c.dataHome);
+    Put("HOME", c.home);
+    EXPECT_EQ(DefaultStorePath(), c.expected)
+        << c.store.value_or("(unset)") << " " << c.dataHome.value_or("(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace gemtide
