@@ -36,7 +36,8 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     const std::vector<std::string_view> words = Words(line);
     if (words.empty()) continue;
 
@@ -55,7 +56,8 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
       event.kind = kind == "tap" ? ScriptEvent::Kind::Tap : ScriptEvent::Kind::TapPixels;
       if (words.size() != 4) return fail(std::string(kind) + " takes two coordinates: X Y");
       if (!ParseNumber(words[2], event.at.x) || !ParseNumber(words[3], event.at.y))
-        return fail("bad coordinates \"" + std::string(words[2]) + " " + std::string(words[3]) + "\"");
+        return fail("bad coordinates \"" + std::string(words[2]) + " " + std::string(words[3]) +
+                    "\"");
     } else {
       return fail("unknown event \"" + std::string(kind) + "\" (tap, tap-px or escape)");
     }

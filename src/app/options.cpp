@@ -16,16 +16,25 @@ Result<uint64_t> ParseCount(const std::string& option, const std::string& text) 
 
 std::string Usage() {
   return "usage: gemtide [--headless] [--frames N] [--seed S] [--scene NAME] [--store PATH]\n"
-         "               [--set Behaviour.field=VALUE ...] [--help] [--version]\n"
-         "  --headless     run without a window (the only mode of this build)\n"
-         "  --frames N     run frames 0 to N-1 and stop\n"
-         "  --seed S       the random seed (default: from the clock, written to the log)\n"
-         "  --scene NAME   start in scene NAME (default Game)\n"
-         "  --store PATH   the persistent store file (default $GEMTIDE_STORE or\n"
-         "                 $XDG_DATA_HOME/gemtide/store.sqlite3)\n"
-         "  --set B.f=V    override field f of behaviour B in every scene (repeatable)\n"
-         "  --help         print this help\n"
-         "  --version      print the version\n";
+         "               [--set Behaviour.field=VALUE ...] [--input FILE] [--dump FILE]\n"
+         "               [--trace FILE] [--screenshot FILE --screenshot-frame N]\n"
+         "  --headless            run without a window or sound, as fast as it goes\n"
+         "  --frames N            run frames 0 to N-1 and stop (default: until the game quits)\n"
+         "  --seed S              the random seed (default: from the clock, written to the log)\n"
+         "  --scene NAME          start in scene NAME (default MainMenu, else Game)\n"
+         "  --store PATH          the persistent store file (default $GEMTIDE_STORE, else\n"
+         "                        $XDG_DATA_HOME/gemtide/store.sqlite3)\n"
+         "  --set B.f=VALUE       override field f of behaviour B in every scene (repeatable)\n"
+         "  --input FILE          scripted input: 'FRAME tap X Y', 'FRAME tap-px X Y',\n"
+         "                        'FRAME escape', one a line; '#' starts a comment\n"
+         "  --dump FILE           write the state as JSON when the run ends\n"
+         "  --trace FILE          write one JSON event a line (sounds, messages, scenes,\n"
+         "                        store writes, log lines, quit)\n"
+         "  --screenshot FILE     write a PNG of the frame given by --screenshot-frame\n"
+         "  --screenshot-frame N  the frame to picture (frames count from 0)\n"
+         "  --help                print this help\n"
+         "  --version             print the version\n"
+         "In the window: F11 toggles fullscreen, M mutes, Escape quits.\n";
 }
 
 Result<Options> ParseOptions(const std::vector<std::string>& args) {
@@ -36,28 +45,57 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) return Error{arg + ": missing value"};
       return args[++i];
     };
+    auto count = [&](std::optional<uint64_t>& out) -> Status {
+      Result<std::string> text = value();
+      if (!text) return text.error();
+      Result<uint64_t> n = ParseCount(arg, *text);
+      if (!n) return n.error();
+      out = *n;
+      return Status::Ok();
+    };
+    auto text = [&](std::string& out) -> Status {
+      Result<std::string> v = value();
+      if (!v) return v.error();
+      if (v->empty()) return Error{arg + ": empty value"};
+      out = *v;
+      return Status::Ok();
+    };
+    Status status;
     if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
     } else if (arg == "--headless") {
-      // The window comes with the desktop front end; this build always runs headless.
-    } else if (arg == "--frames" || arg == "--seed") {
-      Result<std::string> text = value();
-      if (!text) return text.error();
-      Result<uint64_t> n = ParseCount(arg, *text);
-      if (!n) return n.error();
-      (arg == "--frames" ? options.frames : options.seed) = *n;
-    } else if (arg == "--scene" || arg == "--store" || arg == "--set") {
-      Result<std::string> text = value();
-      if (!text) return text.error();
-      if (arg == "--scene") options.scene = *text;
-      if (arg == "--store") options.store = *text;
-      if (arg == "--set") options.sets.push_back(*text);
+      options.headless = true;
+    } else if (arg == "--frames") {
+      status = count(options.frames);
+    } else if (arg == "--seed") {
+      status = count(options.seed);
+    } else if (arg == "--screenshot-frame") {
+      status = count(options.screenshotFrame);
+    } else if (arg == "--scene") {
+      status = text(options.scene);
+    } else if (arg == "--store") {
+      status = text(options.store);
+    } else if (arg == "--input") {
+      status = text(options.input);
+    } else if (arg == "--dump") {
+      status = text(options.dump);
+    } else if (arg == "--trace") {
+      status = text(options.trace);
+    } else if (arg == "--screenshot") {
+      status = text(options.screenshot);
+    } else if (arg == "--set") {
+      std::string set;
+      status = text(set);
+      options.sets.push_back(set);
     } else {
       return Error{"unknown option: " + arg};
     }
+    if (!status) return Error{status.message()};
   }
+  if (options.screenshot.empty() != !options.screenshotFrame)
+    return Error{"--screenshot and --screenshot-frame go together"};
   return options;
 }
 

@@ -13,11 +13,17 @@ namespace gemtide {
 struct Options {
   bool help = false;
   bool version = false;
+  bool headless = false;
   std::optional<uint64_t> frames;  // run frames 0 to N-1, then stop
   std::optional<uint64_t> seed;    // from the clock when absent
-  std::string scene = "Game";
-  std::string store;              // the default path when empty
-  std::vector<std::string> sets;  // Behaviour.field=VALUE
+  std::string scene;               // the first scene; the program's own when empty
+  std::string store;               // the default path when empty
+  std::vector<std::string> sets;   // Behaviour.field=VALUE
+  std::string input;               // scripted input
+  std::string dump;
+  std::string trace;
+  std::string screenshot;
+  std::optional<uint64_t> screenshotFrame;
 };
 
 Result<Options> ParseOptions(const std::vector<std::string>& args);

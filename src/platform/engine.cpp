@@ -84,7 +84,7 @@ void Engine::BuildPendingScene() {
   sceneName_ = scene_->name;
   camera.position = scene_->camera.position;
   camera.halfHeight = scene_->camera.halfHeight;
-  if (onSceneStart) onSceneStart(*scene_);
+  for (auto& listener : sceneListeners_) listener(*scene_);
 
   // Scene-object fields may name any placed object, so resolve them once all exist.
   std::vector<BuiltBehaviour> created;
@@ -256,6 +256,18 @@ void Engine::Repeat(const Behaviour& owner, std::string operation, double first,
                     std::function<void()> call) {
   repeating_.push_back(
       {owner.object, std::move(operation), time_ + first, period, std::move(call)});
+}
+
+void Engine::AddSceneListener(std::function<void(const SceneData&)> listener) {
+  sceneListeners_.push_back(std::move(listener));
+}
+
+void Engine::Note(std::string_view event, std::string_view text) {
+  for (auto& listener : noteListeners_) listener(event, text);
+}
+
+void Engine::AddNoteListener(std::function<void(std::string_view, std::string_view)> listener) {
+  noteListeners_.push_back(std::move(listener));
 }
 
 std::vector<std::string> Engine::RepeatingCallsOf(ObjectRef owner) const {

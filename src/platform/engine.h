@@ -112,8 +112,13 @@ class Engine {
   float deltaTime() const { return static_cast<float>(kFrameSeconds) * timeScale; }
   uint64_t frame() const { return frame_; }  // the frame now running, from 0
 
-  // Called at the start of every scene build, with the scene that is being built.
-  std::function<void(const SceneData&)> onSceneStart;
+  // Listeners called at the start of every scene build, with the scene being built.
+  void AddSceneListener(std::function<void(const SceneData&)> listener);
+  // Game-level events worth a record (an announcement shown, say): the trace writes them.
+  void Note(std::string_view event, std::string_view text);
+  void AddNoteListener(std::function<void(std::string_view, std::string_view)> listener);
+  // The objects the scene data placed (not instances made later), in creation order.
+  const std::vector<ObjectRef>& PlacedObjects() const { return placed_; }
 
  private:
   struct RepeatingCall {
@@ -147,6 +152,8 @@ class Engine {
   std::vector<Behaviour*> unstarted_;
   std::vector<RepeatingCall> repeating_;
   std::vector<DelayedRemoval> delayed_;
+  std::vector<std::function<void(const SceneData&)>> sceneListeners_;
+  std::vector<std::function<void(std::string_view, std::string_view)>> noteListeners_;
   double time_ = 0;
   uint64_t frame_ = 0;
   bool firstFrame_ = true;

@@ -290,6 +290,7 @@ Status Store::Set(std::string_view key, int value) {
   } else {
     values_.emplace(it, std::string(key), value);
   }
+  if (onWrite) onWrite(key, value);
   if (!db_) return Status::Ok();
   sqlite3_stmt* statement = db_->set.get();
   // An empty view may carry a null pointer, which SQLite would bind as NULL.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ class Store {
   using ValueList = std::vector<std::pair<std::string, int>>;
   const ValueList& Values() const { return values_; }
   const std::filesystem::path& path() const { return path_; }
+  // Told of every write, after it was made (the trace records them).
+  std::function<void(std::string_view key, int value)> onWrite;
 
  private:
   Store() = default;

@@ -1,0 +1,149 @@
+// Drawing cost: a full board frame (72 gems, effects, particles and labels) with the software
+// renderer offscreen, at the logical size and at twice it.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/particles.h"
+#include "frontend/view.h"
+#include "platform/camera.h"
+#include "platform/gui.h"
+#include "platform/scene.h"
+
+namespace gemtide {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Art {
+  std::string name;
+  Vec2 size;  // world units, as the scene shows it
+};
+const std::vector<std::string> kGems{"gem-red",    "gem-blue",   "gem-green",
+                                     "gem-yellow", "gem-purple", "gem-orange"};
+const std::vector<Art> kOthers{{"background", {9, 16}},      {"board-panel", {8.4f, 9.4f}},
+                               {"indicator", {1, 1}},        {"spark", {0.5f, 0.5f}},
+                               {"explosion", {1, 1}},        {"bar-frame", {6, 0.5f}},
+                               {"bar-fill-time", {6, 0.4f}}, {"message-burst", {6, 1.6f}}};
+
+// A stand-in for the game's art when it is not there, drawn like it at 60 pixels a unit: a
+// shaded rounded shape with a rim, solid or see-through; the background fills its rectangle.
+std::string StandInSvg(Vec2 size, int hue, float opacity, bool filled = false) {
+  const std::string w = std::to_string(static_cast<int>(size.x * 60));
+  const std::string h = std::to_string(static_cast<int>(size.y * 60));
+  const std::string colour = "hsl(" + std::to_string(hue) + ",80%,55%)";
+  return "<svg xmlns='http://www.w3.org/2000/svg' width='" + w + "' height='" + h +
+         "' viewBox='0 0 " + w + " " + h +
+         "'><defs><radialGradient id='g' cx='40%' cy='35%' r='70%'>"
+         "<stop offset='0%' stop-color='#ffffff'/><stop offset='100%' stop-color='" +
+         colour + "'/></radialGradient></defs>" +
+         (filled
+              ? "<rect width='" + w + "' height='" + h + "' fill='url(#g)'/>"
+              : "<rect x='2' y='2' width='" + std::to_string(std::stoi(w) - 4) + "' height='" +
+                    std::to_string(std::stoi(h) - 4) + "' rx='12' fill='url(#g)' fill-opacity='" +
+                    std::to_string(opacity) + "' stroke='#202040' stroke-width='3'/>") +
+         "</svg>";
+}
+
+fs::path ArtFolder() {
+  const fs::path assets = GEMTIDE_ASSET_DIR;
+  std::error_code error;
+  if (fs::exists(assets / "gem-red.svg", error)) return assets;
+  const fs::path folder =
+      fs::temp_directory_path() / ("gemtide-bench-art-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  int hue = 0;
+  for (const std::string& gem : kGems)
+    std::ofstream(folder / (gem + ".svg")) << StandInSvg({0.9f, 0.9f}, hue += 50, 1);
+  for (const Art& art : kOthers)
+    std::ofstream(folder / (art.name + ".svg")) << StandInSvg(
+        art.size, hue += 50, art.name == "board-panel" ? 0.5f : 1, art.name == "background");
+  return folder;
+}
+
+ObjectRef AddSprite(World& world, const std::string& art, Vec3 position, Vec2 size,
+                    Vec2 pivot = {0.5f, 0.5f}) {
+  ObjectRef o = world.Create(art);
+  o->sprite = SpriteRenderer{art, Color{}, true, size, pivot};
+  o->SetLocalPosition(position);
+  return o;
+}
+
+void BuildRound(World& world) {
+  AddSprite(world, "background", {3.5f, 6, 20}, {9, 16});
+  AddSprite(world, "board-panel", {3.5f, 4, 10}, {8.4f, 9.4f});
+  for (int row = 0; row < 9; ++row)
+    for (int column = 0; column < 8; ++column) {
+      ObjectRef gem =
+          AddSprite(world, kGems[(row * 8 + column * 5) % kGems.size()],
+                    {static_cast<float>(column), static_cast<float>(row), 0}, {0.9f, 0.9f});
+      if ((row + column) % 7 == 0) gem->SetLocalScale({0.8f, 0.8f, 1});  // mid-tween
+    }
+  AddSprite(world, "indicator", {3, 4, -1}, {1, 1});
+  AddSprite(world, "explosion", {5, 2, -1}, {1, 1});
+  AddSprite(world, "bar-frame", {3.5f, 10.5f, -1}, {6, 0.5f});
+  AddSprite(world, "bar-fill-time", {0.5f, 10.5f, -1.1f}, {6, 0.4f}, {0, 0.5f})
+      ->SetLocalScale({0.6f, 1, 1});
+  ObjectRef message = AddSprite(world, "message-burst", {3.5f, 4, -2}, {6, 1.6f});
+  message->sprite->color.a = 0.7f;
+  message->text =
+      TextLabel{"Level UP", 60, Color{1, 0.9f, 0.4f, 1}, TextAlign::Center, 0.02f, true};
+  for (int i = 0; i < 3; ++i) {
+    ObjectRef sparks = world.Create("Sparks");
+    sparks->SetLocalPosition({1.0f + 2.5f * i, 3, -1.5f});
+    sparks->particles = ParticleEmitter{};
+    sparks->particles->sprite = "spark";
+    sparks->particles->rate = 20;
+  }
+  const char* texts[] = {"Score", "12450",      "Best", "98120", "Level",
+                         "7",     "Best Level", "12",   "0:42",  "x3"};
+  for (int i = 0; i < 10; ++i) {
+    ObjectRef label = world.Create("Label");
+    label->text =
+        TextLabel{texts[i], i % 2 ? 44.0f : 30.0f, Color{}, TextAlign::Left, 0.02f, i % 2 == 1};
+    label->SetLocalPosition({-0.4f + 4.5f * (i % 2), 13.5f - 0.8f * (i / 2), -3});
+  }
+}
+
+void DrawFullBoard(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  Log log;
+  log.SetQuiet(true);
+  ViewOptions options;
+  options.window = false;
+  options.width = static_cast<int>(540 * state.range(0));
+  options.height = static_cast<int>(960 * state.range(0));
+  options.assetFolder = ArtFolder();
+  Result<std::unique_ptr<View>> view = View::Open(options, log);
+  if (!view) {
+    state.SkipWithError(view.error().message.c_str());
+    return;
+  }
+  World world;
+  BuildRound(world);
+  Camera camera;
+  camera.position = {3.5f, 6, -10};
+  camera.halfHeight = 8;
+  Gui gui;
+  // Warm the caches and let the particles reach their steady number.
+  for (int i = 0; i < 60; ++i) (*view)->Draw(world, camera, gui, 1.0f / 60);
+  for (auto _ : state) (*view)->Draw(world, camera, gui, 1.0f / 60);
+  state.counters["objects"] = static_cast<double>(world.Count());
+  state.counters["particles"] = static_cast<double>((*view)->particles().Live().size());
+  if (options.assetFolder != fs::path(GEMTIDE_ASSET_DIR)) fs::remove_all(options.assetFolder);
+}
+BENCHMARK(DrawFullBoard)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace gemtide

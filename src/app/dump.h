@@ -1,0 +1,22 @@
+// The end-of-run dump: a JSON picture of the scene and the store, for tests and automation.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine.h"
+#include "platform/result.h"
+
+namespace gemtide {
+
+// Adds what a part of the game knows (the board, say) to the dump.
+using DumpSection = std::function<void(const Engine&, nlohmann::json&)>;
+
+nlohmann::json Dump(const Engine& engine, const std::vector<DumpSection>& sections);
+Status WriteDump(const std::filesystem::path& path, const nlohmann::json& dump);
+nlohmann::json ToJson(Vec3 v);
+
+}  // namespace gemtide

@@ -1,0 +1,187 @@
+#include "app/run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/dump.h"
+#include "app/game.h"
+#include "app/input_script.h"
+#include "app/trace.h"
+#include "frontend/mixer.h"
+#include "frontend/view.h"
+#include "platform/engine.h"
+
+namespace gemtide {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A long stall (a dragged window, a debugger) is not caught up frame by frame.
+constexpr double kMaxCatchUpSeconds = 0.25;
+constexpr int kMaxStepsPerDraw = 4;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "gemtide: %s\n", message.c_str());
+  return 1;
+}
+
+std::unique_ptr<Store> OpenStore(const Options& options, Log& log) {
+  const std::filesystem::path path =
+      options.store.empty() ? DefaultStorePath() : std::filesystem::path(options.store);
+  Result<std::unique_ptr<Store>> store = Store::Open(path, log);
+  if (store) return std::move(*store);
+  // Play on: the records of this run are kept in memory, and the player is told so.
+  log.Warn(store.error().message + "; records of this run will not be kept");
+  return Store::InMemory();
+}
+
+std::string FirstScene(const Options& options) {
+  if (!options.scene.empty()) return options.scene;
+  return std::filesystem::exists(std::filesystem::path(GEMTIDE_SCENE_DIR) / "MainMenu.json")
+             ? "MainMenu"
+             : "Game";
+}
+
+// What one run holds, in the order it must be torn down (last first).
+struct Session {
+  Log log;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Trace> trace;
+  std::optional<InputScript> script;
+};
+
+// Presses between two frames are kept until a frame takes them.
+void Merge(Input& pending, const Input& polled) {
+  pending.escapeDown |= polled.escapeDown;
+  if (polled.fire1Down || polled.mouse0Down) {
+    pending.fire1Down |= polled.fire1Down;
+    pending.mouse0Down |= polled.mouse0Down;
+    pending.pointer = polled.pointer;
+  } else if (!pending.fire1Down) {
+    pending.pointer = polled.pointer;
+  }
+}
+
+}  // namespace
+
+int Run(const Options& options) {
+  const Clock::time_point started = Clock::now();
+  Session s;
+  s.store = OpenStore(options, s.log);
+  if (!s.store->path().empty()) s.log.OpenFile(s.store->path().parent_path() / "gemtide.log");
+
+  EngineConfig config;
+  config.sceneFolder = GEMTIDE_SCENE_DIR;
+  config.seed =
+      options.seed
+          ? *options.seed
+          : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  for (const std::string& set : options.sets) {
+    Result<FieldOverride> o = ParseFieldOverride(set);
+    if (!o) {
+      std::fprintf(stderr, "gemtide: %s\n%s", o.error().message.c_str(), Usage().c_str());
+      return 2;
+    }
+    config.overrides.push_back(*o);
+  }
+  if (!options.input.empty()) {
+    Result<std::vector<ScriptEvent>> events = LoadInputScript(options.input);
+    if (!events) return Fail(events.error().message);
+    s.script.emplace(std::move(*events));
+  }
+
+  BehaviourRegistry registry;
+  RegisterGameBehaviours(registry);
+  s.engine = std::make_unique<Engine>(config, std::move(registry), *s.store, s.log);
+  Engine& engine = *s.engine;
+  if (!options.trace.empty()) {
+    Result<std::unique_ptr<Trace>> trace = Trace::Open(options.trace, engine, *s.store, s.log);
+    if (!trace) return Fail(trace.error().message);
+    s.trace = std::move(*trace);
+  }
+  s.log.Line("seed " + std::to_string(config.seed));
+  if (Status loaded = engine.LoadFirstScene(FirstScene(options)); !loaded)
+    return Fail(loaded.message());
+
+  std::unique_ptr<View> view;
+  std::unique_ptr<Mixer> mixer;
+  if (!options.headless || !options.screenshot.empty()) {
+    ViewOptions viewOptions;
+    viewOptions.window = !options.headless;
+    Result<std::unique_ptr<View>> opened = View::Open(viewOptions, s.log);
+    if (!opened) return Fail(opened.error().message);
+    view = std::move(*opened);
+  }
+  if (!options.headless) {
+    mixer = std::make_unique<Mixer>();
+    mixer->Open(s.log);
+    Mixer* m = mixer.get();
+    engine.AddSceneListener([m](const SceneData& scene) { m->LoadClips(scene); });
+  }
+
+  bool quit = false;
+  uint64_t frame = 0;
+  auto done = [&] { return quit || (options.frames && frame >= *options.frames); };
+  // One simulated frame: input, step, sound, and the picture when it is asked for.
+  auto runFrame = [&](Input windowInput) {
+    const Input input = s.script ? s.script->For(frame, engine.camera) : windowInput;
+    engine.Step(input);
+    if (mixer) mixer->Play(engine.audio);
+    if (engine.QuitRequested()) quit = true;
+    if (view && options.screenshotFrame && *options.screenshotFrame == frame) {
+      view->Draw(engine);
+      if (Status saved = view->SavePng(options.screenshot); !saved) s.log.Warn(saved.message());
+    }
+    ++frame;
+  };
+
+  if (options.headless) {
+    while (!done()) runFrame({});
+  } else {
+    // A fixed step: real time accumulates, whole frames are simulated, the rest waits.
+    Clock::time_point last = Clock::now();
+    double behind = kFrameSeconds;  // the first frame runs at once
+    Input pending;
+    while (!done()) {
+      Polled polled = view->PollEvents();
+      if (polled.quit) break;
+      if (polled.toggleMute) mixer->SetMuted(!mixer->muted());
+      Merge(pending, polled.input);
+      const Clock::time_point now = Clock::now();
+      behind =
+          std::min(behind + std::chrono::duration<double>(now - last).count(), kMaxCatchUpSeconds);
+      last = now;
+      for (int i = 0; i < kMaxStepsPerDraw && behind >= kFrameSeconds && !done(); ++i) {
+        runFrame(pending);
+        pending = Input{};
+        pending.pointer = polled.input.pointer;
+        behind -= kFrameSeconds;
+      }
+      view->Draw(engine);
+      if (frame == 1) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");
+      }
+      // Without vsync the loop would spin: sleep until the next frame is nearly due.
+      const double ahead = kFrameSeconds - behind;
+      if (ahead > 0.002) std::this_thread::sleep_for(std::chrono::duration<double>(ahead - 0.001));
+    }
+  }
+
+  if (s.trace && quit) s.trace->Quit();
+  if (!options.dump.empty()) {
+    if (Status written = WriteDump(options.dump, Dump(engine, GameDumpSections())); !written)
+      return Fail(written.message());
+  }
+  return 0;
+}
+
+}  // namespace gemtide

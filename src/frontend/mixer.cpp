@@ -1,0 +1,210 @@
+// Sound output on SDL2_mixer. The first channels are reserved for the sources' own clips, one
+// each; one-shots share the rest, and the oldest gives way when all are busy.
+#include "frontend/mixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "frontend/synth.h"
+
+namespace gemtide {
+namespace {
+
+constexpr int kChannels = 32;
+constexpr int kSourceChannels = 8;
+constexpr int kOneShotGroup = 1;
+
+int MixVolume(float volume) {
+  return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A WAV image of the samples: SDL_mixer then converts them to whatever format the device
+// took, which may differ from the one asked for.
+std::vector<uint8_t> EncodeWav(const Pcm& pcm) {
+  const uint32_t dataBytes = static_cast<uint32_t>(pcm.samples.size() * sizeof(int16_t));
+  const uint32_t frameBytes = static_cast<uint32_t>(pcm.channels * sizeof(int16_t));
+  std::vector<uint8_t> wav;
+  wav.reserve(44 + dataBytes);
+  const auto tag = [&wav](const char* fourCc) { wav.insert(wav.end(), fourCc, fourCc + 4); };
+  tag("RIFF");
+  PutLittleEndian(wav, 36 + dataBytes, 4);
+  tag("WAVE");
+  tag("fmt ");
+  PutLittleEndian(wav, 16, 4);  // size of the format block
+  PutLittleEndian(wav, 1, 2);   // integer PCM
+  PutLittleEndian(wav, static_cast<uint32_t>(pcm.channels), 2);
+  PutLittleEndian(wav, static_cast<uint32_t>(pcm.rate), 4);
+  PutLittleEndian(wav, static_cast<uint32_t>(pcm.rate) * frameBytes, 4);
+  PutLittleEndian(wav, frameBytes, 2);
+  PutLittleEndian(wav, 16, 2);  // bits per sample
+  tag("data");
+  PutLittleEndian(wav, dataBytes, 4);
+  for (const int16_t sample : pcm.samples) PutLittleEndian(wav, static_cast<uint16_t>(sample), 2);
+  return wav;
+}
+
+}  // namespace
+
+void Mixer::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
+  Mix_FreeChunk(chunk);
+}
+
+Mixer::~Mixer() {
+  if (!open_) return;
+  Mix_HaltChannel(-1);
+  clips_.clear();
+  cache_.clear();
+  Mix_CloseAudio();
+}
+
+void Mixer::Open(Log& log) {
+  if (tried_) return;
+  tried_ = true;
+  log_ = &log;
+  const auto silent = [&log](const std::string& why) {
+    log.Warn("no sound (" + why + "); the game runs silent");
+  };
+  Result<SdlSubsystem> audio = SdlSubsystem::Acquire(SDL_INIT_AUDIO);
+  if (!audio) return silent(audio.error().message);
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
+    return silent(std::string("SDL_mixer: ") + Mix_GetError());
+  subsystem_ = std::move(audio.value());
+  Mix_AllocateChannels(kChannels);
+  Mix_ReserveChannels(kSourceChannels);
+  Mix_GroupChannels(kSourceChannels, kChannels - 1, kOneShotGroup);
+  Mix_MasterVolume(muted_ ? 0 : MIX_MAX_VOLUME);
+  open_ = true;
+}
+
+void Mixer::LoadClips(const SceneData& scene) {
+  if (!open_) return;
+  StopSources();
+  clips_.clear();
+  for (const auto& [name, recipe] : scene.sounds) {
+    auto key = std::make_pair(name, recipe);
+    auto cached = cache_.find(key);
+    if (cached == cache_.end()) {
+      Chunk chunk;
+      Result<Pcm> pcm = Synthesize(recipe);
+      ++clipsSynthesized_;
+      if (!pcm) {
+        log_->Warn("sound \"" + name + "\" stays silent: " + pcm.error().message);
+      } else {
+        const std::vector<uint8_t> wav = EncodeWav(*pcm);
+        chunk.reset(
+            Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1));
+        if (!chunk) log_->Warn("sound \"" + name + "\" stays silent: " + Mix_GetError());
+      }
+      cached = cache_.emplace(std::move(key), std::move(chunk)).first;
+    }
+    clips_[name] = cached->second.get();
+  }
+}
+
+void Mixer::Play(const AudioModel& audio) {
+  channelsStartedLastFrame_ = 0;
+  // A window may draw one engine frame twice; its sounds are heard once.
+  if (!open_ || lastFrame_ == audio.frame()) return;
+  lastFrame_ = audio.frame();
+  PlayOneShots(audio);
+  for (const AudioModel::Event& event : audio.FrameEvents())
+    if (event.kind != AudioModel::EventKind::OneShot) PlaySource(event);
+}
+
+void Mixer::SetMuted(bool muted) {
+  muted_ = muted;
+  if (open_) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+}
+
+AudioModel::State Mixer::SourceState(uint32_t source) const {
+  const auto found = sourceChannels_.find(source);
+  if (!open_ || found == sourceChannels_.end() || !Mix_Playing(found->second))
+    return AudioModel::State::Stopped;
+  return Mix_Paused(found->second) ? AudioModel::State::Paused : AudioModel::State::Playing;
+}
+
+Mix_Chunk* Mixer::Clip(const std::string& name) {
+  const auto found = clips_.find(name);
+  if (found != clips_.end()) return found->second;
+  if (!name.empty())
+    WarnOnce("sound \"" + name + "\" is not among the scene's sounds; it stays silent");
+  return nullptr;
+}
+
+void Mixer::PlayOneShots(const AudioModel& audio) {
+  // A clear of many gems asks for the same clip many times in one frame: once is enough.
+  std::vector<std::pair<std::string, float>> loudest;
+  for (const AudioModel::Event& event : audio.FrameEvents()) {
+    if (event.kind != AudioModel::EventKind::OneShot) continue;
+    const auto same = std::ranges::find(loudest, event.clip, &std::pair<std::string, float>::first);
+    if (same == loudest.end())
+      loudest.emplace_back(event.clip, event.volume);
+    else
+      same->second = std::max(same->second, event.volume);
+  }
+  for (const auto& [name, volume] : loudest) {
+    Mix_Chunk* chunk = Clip(name);
+    if (!chunk) continue;
+    int channel = Mix_GroupAvailable(kOneShotGroup);
+    if (channel == -1) channel = Mix_GroupOldest(kOneShotGroup);
+    // The volume goes first, so no buffer is mixed at the channel's previous one.
+    Mix_Volume(channel, MixVolume(volume));
+    if (Mix_PlayChannel(channel, chunk, 0) != -1) ++channelsStartedLastFrame_;
+  }
+}
+
+void Mixer::PlaySource(const AudioModel::Event& event) {
+  using Kind = AudioModel::EventKind;
+  const auto found = sourceChannels_.find(event.source);
+  if (event.kind != Kind::Play) {
+    if (found == sourceChannels_.end()) return;
+    if (event.kind == Kind::Pause) Mix_Pause(found->second);
+    if (event.kind == Kind::Stop) Mix_HaltChannel(found->second);
+    return;
+  }
+  Mix_Chunk* chunk = Clip(event.clip);
+  const int channel = chunk ? SourceChannel(event.source) : -1;
+  if (channel == -1) {
+    if (found != sourceChannels_.end()) Mix_HaltChannel(found->second);
+    return;
+  }
+  Mix_Volume(channel, MixVolume(event.volume));
+  if (Mix_Playing(channel) && Mix_Paused(channel) && Mix_GetChunk(channel) == chunk) {
+    Mix_Resume(channel);
+    return;
+  }
+  if (Mix_PlayChannel(channel, chunk, event.loop ? -1 : 0) != -1) ++channelsStartedLastFrame_;
+}
+
+int Mixer::SourceChannel(uint32_t source) {
+  if (const auto found = sourceChannels_.find(source); found != sourceChannels_.end())
+    return found->second;
+  const int channel = static_cast<int>(sourceChannels_.size());
+  if (channel == kSourceChannels) {
+    WarnOnce("more than " + std::to_string(kSourceChannels) +
+             " sources play clips of their own; the newest stay silent");
+    return -1;
+  }
+  sourceChannels_.emplace(source, channel);
+  return channel;
+}
+
+void Mixer::WarnOnce(const std::string& message) {
+  if (warned_.insert(message).second) log_->Warn(message);
+}
+
+void Mixer::StopSources() {
+  for (const auto& [source, channel] : sourceChannels_) Mix_HaltChannel(channel);
+  sourceChannels_.clear();
+}
+
+}  // namespace gemtide

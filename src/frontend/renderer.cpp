@@ -1,0 +1,358 @@
+#include "frontend/renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "frontend/particles.h"
+#include "frontend/sprite_cache.h"
+#include "frontend/text_cache.h"
+#include "platform/camera.h"
+#include "platform/gui.h"
+#include "platform/scene.h"
+
+namespace gemtide {
+
+namespace {
+
+constexpr Color kButtonBorder{0.55f, 0.50f, 0.86f, 1};
+constexpr Color kButtonFill{0.96f, 0.95f, 1.00f, 0.96f};
+constexpr Color kButtonLabel{0.16f, 0.12f, 0.32f, 1};
+constexpr float kButtonRadius = 0.3f;        // of the height
+constexpr float kButtonBorderPixels = 3;     // logical pixels
+constexpr float kButtonLabelHeight = 0.45f;  // of the height
+constexpr float kButtonLabelWidth = 0.88f;   // the most of the width a label may take
+
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::lround(Clamp01(v) * 255));
+}
+
+Color Multiply(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+float AlignmentPivot(TextAlign alignment) {
+  switch (alignment) {
+    case TextAlign::Left:
+      return 0;
+    case TextAlign::Right:
+      return 1;
+    case TextAlign::Center:
+      break;
+  }
+  return 0.5f;
+}
+
+void FillRoundedRect(SDL_Renderer* sdl, SDL_FRect rect, float radius, Color color) {
+  constexpr int kArc = 6;  // segments per corner
+  constexpr int kRim = 4 * (kArc + 1);
+  radius = std::min({radius, rect.w / 2, rect.h / 2});
+  const SDL_Color c{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+  std::array<SDL_Vertex, kRim + 1> vertices;
+  vertices[0] = {{rect.x + rect.w / 2, rect.y + rect.h / 2}, c, {0, 0}};
+  // Corners clockwise on the screen from the top right; y grows downwards.
+  const std::array<SDL_FPoint, 4> centres{{{rect.x + rect.w - radius, rect.y + radius},
+                                           {rect.x + rect.w - radius, rect.y + rect.h - radius},
+                                           {rect.x + radius, rect.y + rect.h - radius},
+                                           {rect.x + radius, rect.y + radius}}};
+  for (int corner = 0; corner < 4; ++corner) {
+    for (int i = 0; i <= kArc; ++i) {
+      const float angle = std::numbers::pi_v<float> / 2 *
+                          (static_cast<float>(corner) - 1 + static_cast<float>(i) / kArc);
+      vertices[1 + corner * (kArc + 1) + i] = {{centres[corner].x + std::cos(angle) * radius,
+                                                centres[corner].y + std::sin(angle) * radius},
+                                               c,
+                                               {0, 0}};
+    }
+  }
+  std::array<int, kRim * 3> indices;
+  for (int i = 0; i < kRim; ++i) {
+    indices[i * 3] = 0;
+    indices[i * 3 + 1] = 1 + i;
+    indices[i * 3 + 2] = 1 + (i + 1) % kRim;
+  }
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(sdl, nullptr, vertices.data(), kRim + 1, indices.data(), kRim * 3);
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* sdl, SpriteCache& sprites, TextCache& texts)
+    : sdl_(sdl), sprites_(sprites), texts_(texts) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+              SDL_RenderTargetSupported(sdl_);
+}
+
+Renderer::~Renderer() {
+  ReleaseTextures();
+}
+
+void Renderer::ReleaseTextures() {
+  if (backdrop_) SDL_DestroyTexture(backdrop_);
+  backdrop_ = nullptr;
+  backdropCommands_ = 0;
+  lastCommands_.clear();
+}
+
+void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
+                    const Particles& particles, const ScreenMapping& mapping) {
+  const Vec2 size = mapping.ViewSize();
+  ground_ = {static_cast<int>(std::lround(mapping.origin.x)),
+             static_cast<int>(std::lround(mapping.origin.y)),
+             static_cast<int>(std::lround(size.x)),
+             static_cast<int>(std::lround(size.y)),
+             static_cast<int>(mapping.output.x),
+             static_cast<int>(mapping.output.y),
+             bars,
+             background,
+             texts_.LetGo()};
+  const Projection projection{mapping.origin + size * 0.5f,
+                              {camera.position.x, camera.position.y},
+                              size.y / (2 * camera.halfHeight)};
+  items_.clear();
+  for (const ObjectRef& ref : world.Objects()) {
+    const GameObject* object = ref.Get();
+    if (!object || object->removed() || !(object->sprite || object->text) ||
+        !object->ActiveInHierarchy())
+      continue;
+    const Vec3 position = object->Position();
+    items_.push_back({position.z, object->creationOrder(), object, nullptr, position});
+  }
+  for (const Particle& particle : particles.Live())
+    items_.push_back({particle.z, particle.order, nullptr, &particle, {}});
+  // Particles sort after their emitter (same z and order), and among themselves by age of
+  // emission, which stable sorting keeps.
+  std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    if (a.z != b.z) return a.z > b.z;
+    if (a.order != b.order) return a.order < b.order;
+    return a.object && !b.object;
+  });
+  commands_.clear();
+  for (const Item& item : items_) {
+    if (item.object)
+      DrawObject(*item.object, item.position, projection);
+    else
+      DrawParticle(*item.particle, projection);
+  }
+  Flush();
+  DrawButtons(gui, mapping);
+  texts_.EndFrame();
+}
+
+void Renderer::DrawObject(const GameObject& object, Vec3 position, const Projection& projection) {
+  const Vec3 scale = object.LossyScale();
+  const float degrees = object.Rotation().ZDegrees();
+  const Vec2 at = projection.ToOutput(position.x, position.y);
+  const Color material = object.sprite ? object.sprite->color : Color{};
+
+  if (object.sprite && object.sprite->visible && !object.sprite->sprite.empty()) {
+    const SpriteRenderer& sprite = *object.sprite;
+    const Vec2 size{sprite.size.x * scale.x * projection.pixelsPerUnit,
+                    sprite.size.y * scale.y * projection.pixelsPerUnit};
+    if (material.a > 0 && size.x != 0 && size.y != 0) {
+      const SpriteCache::Picture picture =
+          sprites_.Get(sprite.sprite, std::fabs(size.x), std::fabs(size.y));
+      Queue(picture.texture, {at, size, sprite.pivot, degrees}, material, picture.opaque);
+    }
+  }
+
+  if (object.text && !object.text->text.empty()) {
+    const TextLabel& label = *object.text;
+    const Color color = Multiply(label.color, material);
+    if (color.a <= 0) return;
+    const TextCache::Entry* entry = texts_.Get(label.text, label.bold, label.alignment);
+    if (!entry) return;
+    // One rasterised line stands for fontSize x characterSize world units.
+    const float pixels = label.fontSize * label.characterSize * projection.pixelsPerUnit /
+                         static_cast<float>(entry->lineHeight);
+    Queue(entry->texture,
+          {at,
+           {static_cast<float>(entry->width) * pixels * scale.x,
+            static_cast<float>(entry->height) * pixels * scale.y},
+           {AlignmentPivot(label.alignment), 0.5f},
+           degrees},
+          color);
+  }
+}
+
+void Renderer::DrawParticle(const Particle& particle, const Projection& projection) {
+  const float size = particle.Size() * projection.pixelsPerUnit;
+  const Color color = particle.CurrentColor();
+  if (!(size > 0) || color.a <= 0) return;
+  Queue(sprites_.Get(particle.sprite, size, size).texture,
+        {projection.ToOutput(particle.position.x, particle.position.y),
+         {size, size},
+         {0.5f, 0.5f},
+         particle.rotation},
+        color);
+}
+
+void Renderer::DrawButtons(const Gui& gui, const ScreenMapping& mapping) {
+  for (const Gui::Button& button : gui.Buttons()) {
+    const SDL_FRect outer{mapping.origin.x + button.rect.x * mapping.scale,
+                          mapping.origin.y + button.rect.y * mapping.scale,
+                          button.rect.width * mapping.scale, button.rect.height * mapping.scale};
+    const float border = kButtonBorderPixels * mapping.scale;
+    const float radius = outer.h * kButtonRadius;
+    FillRoundedRect(sdl_, outer, radius, kButtonBorder);
+    FillRoundedRect(
+        sdl_, {outer.x + border, outer.y + border, outer.w - 2 * border, outer.h - 2 * border},
+        radius - border, kButtonFill);
+
+    const TextCache::Entry* entry = texts_.Get(button.label, true, TextAlign::Center);
+    if (!entry) continue;
+    const float fit = std::min(outer.h * kButtonLabelHeight / static_cast<float>(entry->lineHeight),
+                               outer.w * kButtonLabelWidth / static_cast<float>(entry->width));
+    // Buttons draw over the world at once, outside the list the backdrop is made from.
+    if (std::optional<Command> label = Prepare(
+            entry->texture,
+            {{outer.x + outer.w / 2, outer.y + outer.h / 2},
+             {static_cast<float>(entry->width) * fit, static_cast<float>(entry->height) * fit},
+             {0.5f, 0.5f},
+             0},
+            kButtonLabel, false))
+      Issue(*label);
+  }
+}
+
+void Renderer::Queue(SDL_Texture* texture, const Quad& quad, Color color, bool opaque) {
+  if (std::optional<Command> command = Prepare(texture, quad, color, opaque))
+    commands_.push_back(*command);
+}
+
+std::optional<Renderer::Command> Renderer::Prepare(SDL_Texture* texture, const Quad& quad,
+                                                   Color color, bool opaque) const {
+  if (!texture) return std::nullopt;
+  const uint8_t alpha = ToByte(color.a);
+  if (alpha == 0) return std::nullopt;
+  float width = std::fabs(quad.size.x), height = std::fabs(quad.size.y);
+  // Within a pixel of the picture's own size, drawing it unscaled is sharper and, in
+  // software, several times faster.
+  int textureWidth = 0, textureHeight = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight);
+  if (std::fabs(width - static_cast<float>(textureWidth)) < 1 &&
+      std::fabs(height - static_cast<float>(textureHeight)) < 1) {
+    width = static_cast<float>(textureWidth);
+    height = static_cast<float>(textureHeight);
+  }
+  // The pivot in the picture's own frame (y down); a flip mirrors it with the picture.
+  float pivotX = quad.pivot.x * width, pivotY = (1 - quad.pivot.y) * height;
+  int flip = SDL_FLIP_NONE;
+  if (quad.size.x < 0) {
+    flip |= SDL_FLIP_HORIZONTAL;
+    pivotX = width - pivotX;
+  }
+  if (quad.size.y < 0) {
+    flip |= SDL_FLIP_VERTICAL;
+    pivotY = height - pivotY;
+  }
+  // SDL turns clockwise on a screen whose y grows downwards: the same turn, negated. A turned
+  // picture leaves see-through corners, so only an upright opaque one may skip blending.
+  const float clockwise = quad.degrees == 0 ? 0 : -quad.degrees;
+  const bool blend = !(opaque && alpha == 255 && clockwise == 0 && flip == SDL_FLIP_NONE);
+  return Command{texture,
+                 quad.at.x - pivotX,
+                 quad.at.y - pivotY,
+                 width,
+                 height,
+                 pivotX,
+                 pivotY,
+                 clockwise,
+                 flip,
+                 ToByte(color.r),
+                 ToByte(color.g),
+                 ToByte(color.b),
+                 alpha,
+                 blend};
+}
+
+void Renderer::Issue(const Command& c) {
+  SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(c.texture, c.a);
+  SDL_SetTextureBlendMode(c.texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  const SDL_FRect target{c.x, c.y, c.width, c.height};
+  if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
+    SDL_RenderCopyF(sdl_, c.texture, nullptr, &target);
+  } else {
+    const SDL_FPoint pivot{c.pivotX, c.pivotY};
+    SDL_RenderCopyExF(sdl_, c.texture, nullptr, &target, c.clockwise, &pivot,
+                      static_cast<SDL_RendererFlip>(c.flip));
+  }
+}
+
+// The bars, then the view's background; in software each fill is a pass over every pixel, so
+// the bars are filled only when they show.
+void Renderer::Fill() {
+  const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  const bool barsShow =
+      view.x > 0 || view.y > 0 || view.w < ground_.outputWidth || view.h < ground_.outputHeight;
+  if (barsShow) {
+    SDL_SetRenderDrawColor(sdl_, ToByte(bars.r), ToByte(bars.g), ToByte(bars.b), 255);
+    SDL_RenderClear(sdl_);
+  }
+  SDL_SetRenderDrawColor(sdl_, ToByte(background.r), ToByte(background.g), ToByte(background.b),
+                         255);
+  if (barsShow)
+    SDL_RenderFillRect(sdl_, &view);
+  else
+    SDL_RenderClear(sdl_);
+  SDL_RenderSetClipRect(sdl_, &view);
+}
+
+// Draws the frame's commands, through the backdrop when that pays: once the leading commands
+// shared with the last frame have held for two frames, they are drawn into it once and it is
+// copied until one of them changes.
+void Renderer::Flush() {
+  size_t same = 0;
+  if (ground_ == lastGround_)
+    while (same < commands_.size() && same < lastCommands_.size() &&
+           commands_[same] == lastCommands_[same])
+      ++same;
+  const bool settled = same == lastSame_;
+  lastSame_ = same;
+  
+  if (software_ && settled && same > backdropCommands_)
+    backdropCommands_ = RedrawBackdrop(same) ? same : 0;
+
+  size_t first = 0;
+  if (backdropCommands_ > 0) {
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_RenderCopy(sdl_, backdrop_, nullptr, nullptr);
+    const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
+    SDL_RenderSetClipRect(sdl_, &view);
+    first = backdropCommands_;
+  } else {
+    Fill();
+  }
+  for (size_t i = first; i < commands_.size(); ++i) Issue(commands_[i]);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  std::swap(commands_, lastCommands_);
+  lastGround_ = ground_;
+}
+
+bool Renderer::RedrawBackdrop(size_t count) {
+  int width = 0, height = 0;
+  if (backdrop_) SDL_QueryTexture(backdrop_, nullptr, nullptr, &width, &height);
+  if (!backdrop_ || width != ground_.outputWidth || height != ground_.outputHeight) {
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+    backdrop_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  ground_.outputWidth, ground_.outputHeight);
+    if (!backdrop_) return false;
+    SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+  }
+  SDL_Texture* target = SDL_GetRenderTarget(sdl_);
+  if (SDL_SetRenderTarget(sdl_, backdrop_) != 0) return false;
+  Fill();
+  for (size_t i = 0; i < count; ++i) Issue(commands_[i]);
+  SDL_SetRenderTarget(sdl_, target);
+  return true;
+}
+
+}  // namespace gemtide

@@ -1,0 +1,66 @@
+// The game's art: assets/<name>.svg rasterised at the size it is shown, in physical pixels.
+// Sizes go in steps of 1.25x, so a scale tween rasterises a handful of times, not every frame.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/log.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace gemtide {
+
+class SpriteCache {
+ public:
+  struct Picture {
+    SDL_Texture* texture = nullptr;
+    bool opaque = false;  // no pixel lets the background through
+  };
+
+  SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log);
+  ~SpriteCache();
+  SpriteCache(const SpriteCache&) = delete;
+  SpriteCache& operator=(const SpriteCache&) = delete;
+
+  // The art covering at least width x height pixels; no texture when the asset is missing or
+  // broken (warned about once) or the size is empty.
+  Picture Get(const std::string& name, float width, float height);
+  // Every texture held, over all sprites and sizes.
+  size_t TextureCount() const;
+  // Drops every texture (their contents were lost with the renderer's device); files stay read.
+  void ReleaseTextures();
+
+  static constexpr float kSizeStep = 1.25f;
+  static constexpr float kMinPixels = 8;  // the smallest picture made, on its longer side
+  static constexpr float kMaxPixels = 4096;
+
+ private:
+  struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const;
+  };
+  using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+  struct Stored {
+    TexturePtr texture;  // empty when this size could not be made
+    bool opaque = false;
+  };
+  struct Asset {
+    std::string svg;               // empty: missing or unreadable
+    float width = 0, height = 0;   // the drawing's own size
+    std::map<int, Stored> bySize;  // by size step
+  };
+
+  Asset& Load(const std::string& name);
+  Picture Rasterise(const std::string& name, Asset& asset, int step);
+
+  SDL_Renderer* renderer_;
+  std::filesystem::path folder_;
+  Log& log_;
+  std::unordered_map<std::string, Asset> assets_;
+};
+
+}  // namespace gemtide

@@ -1,0 +1,108 @@
+#include "frontend/text_cache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+namespace gemtide {
+
+namespace {
+
+constexpr const char* kRegularFile = "DejaVuSans.ttf";
+constexpr const char* kBoldFile = "DejaVuSans-Bold.ttf";
+
+Result<TTF_Font*> OpenFont(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    return Error{"font missing: " + path.string() +
+                 " (DejaVu Sans, from the Debian package fonts-dejavu-core)"};
+  TTF_Font* font = TTF_OpenFont(path.string().c_str(), TextCache::kPoints);
+  if (!font) return Error{"font " + path.string() + " could not be opened: " + TTF_GetError()};
+  return font;
+}
+
+int WrappedAlign(TextAlign alignment) {
+  switch (alignment) {
+    case TextAlign::Left:
+      return TTF_WRAPPED_ALIGN_LEFT;
+    case TextAlign::Right:
+      return TTF_WRAPPED_ALIGN_RIGHT;
+    case TextAlign::Center:
+      break;
+  }
+  return TTF_WRAPPED_ALIGN_CENTER;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<TextCache>> TextCache::Open(SDL_Renderer* renderer,
+                                                   const std::filesystem::path& fontFolder) {
+  if (TTF_Init() != 0) return Error{std::string("SDL_ttf: ") + TTF_GetError()};
+  Result<TTF_Font*> regular = OpenFont(fontFolder / kRegularFile);
+  Result<TTF_Font*> bold = regular ? OpenFont(fontFolder / kBoldFile) : regular;
+  if (!regular || !bold) {
+    if (regular) TTF_CloseFont(*regular);
+    TTF_Quit();
+    return (regular ? bold : regular).error();
+  }
+  return std::unique_ptr<TextCache>(new TextCache(renderer, *regular, *bold));
+}
+
+TextCache::TextCache(SDL_Renderer* renderer, TTF_Font* regular, TTF_Font* bold)
+    : renderer_(renderer), regular_(regular), bold_(bold) {}
+
+TextCache::~TextCache() {
+  ReleaseTextures();
+  TTF_CloseFont(regular_);
+  TTF_CloseFont(bold_);
+  TTF_Quit();
+}
+
+const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextAlign alignment) {
+  if (text.empty()) return nullptr;
+  std::string key;
+  key.reserve(text.size() + 2);
+  key += bold ? 'b' : 'r';
+  key += static_cast<char>('0' + static_cast<int>(alignment));
+  key += text;
+  auto [it, inserted] = entries_.try_emplace(std::move(key));
+  Entry& entry = it->second;
+  entry.lastUsed = frame_;
+  if (inserted) {
+    // A failure is kept as an empty entry, so it is not retried every frame.
+    TTF_Font* font = bold ? bold_ : regular_;
+    TTF_SetFontWrappedAlign(font, WrappedAlign(alignment));
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, 0);
+    if (surface) {
+      entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      entry.width = surface->w;
+      entry.height = surface->h;
+      entry.lineHeight = TTF_FontHeight(font);
+      SDL_FreeSurface(surface);
+    }
+    if (entry.texture) {
+      SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    }
+  }
+  return entry.texture ? &entry : nullptr;
+}
+
+void TextCache::EndFrame() {
+  ++frame_;
+  std::erase_if(entries_, [&](auto& item) {
+    if (frame_ - item.second.lastUsed <= kKeepFrames) return false;
+    if (item.second.texture) SDL_DestroyTexture(item.second.texture);
+    ++letGo_;
+    return true;
+  });
+}
+
+void TextCache::ReleaseTextures() {
+  for (auto& [key, entry] : entries_)
+    if (entry.texture) SDL_DestroyTexture(entry.texture);
+  letGo_ += entries_.size();
+  entries_.clear();
+}
+
+}  // namespace gemtide

@@ -1,0 +1,260 @@
+#include "frontend/view.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/particles.h"
+#include "frontend/renderer.h"
+#include "frontend/sdl_subsystem.h"
+#include "frontend/sprite_cache.h"
+#include "frontend/text_cache.h"
+#include "platform/engine.h"
+
+namespace gemtide {
+
+namespace {
+
+// A long stall is not caught up by the particles either.
+constexpr uint64_t kMaxCatchUpFrames = 60;
+
+Error SdlError(const std::string& what) {
+  return Error{"view: " + what + ": " + SDL_GetError()};
+}
+
+}  // namespace
+
+ScreenMapping ScreenMapping::Fit(Vec2 logical, Vec2 window, Vec2 output) {
+  ScreenMapping m;
+  m.logical = logical;
+  m.window = window;
+  m.output = output;
+  m.scale = std::min(output.x / logical.x, output.y / logical.y);
+  if (!(m.scale > 0)) m.scale = 1;  // a minimised window has no size
+  const Vec2 size = m.ViewSize();
+  m.origin = {std::round((output.x - size.x) / 2), std::round((output.y - size.y) / 2)};
+  return m;
+}
+
+Vec2 ScreenMapping::WindowToLogical(Vec2 point) const {
+  const Vec2 density{window.x > 0 ? output.x / window.x : 1,
+                     window.y > 0 ? output.y / window.y : 1};
+  const Vec2 inView{(point.x * density.x - origin.x) / scale,
+                    (point.y * density.y - origin.y) / scale};
+  return {inView.x, logical.y - inView.y};
+}
+
+Vec2 ScreenMapping::LogicalToOutput(Vec2 logicalPoint) const {
+  return {origin.x + logicalPoint.x * scale, origin.y + (logical.y - logicalPoint.y) * scale};
+}
+
+Vec2 ScreenMapping::LogicalToWindow(Vec2 logicalPoint) const {
+  const Vec2 pixels = LogicalToOutput(logicalPoint);
+  return {output.x > 0 ? pixels.x * window.x / output.x : pixels.x,
+          output.y > 0 ? pixels.y * window.y / output.y : pixels.y};
+}
+
+Result<std::unique_ptr<View>> View::Open(const ViewOptions& options, Log& log) {
+  std::unique_ptr<View> view(new View(log));
+  if (Status status = view->Create(options); !status) return Error{status.message()};
+  return view;
+}
+
+View::View(Log& log) : log_(log) {}
+
+View::~View() {
+  // Textures before their renderer, the renderer before its window or picture.
+  renderer_.reset();
+  particles_.reset();
+  sprites_.reset();
+  texts_.reset();
+  if (frame_) SDL_DestroyTexture(frame_);
+  if (sdl_) SDL_DestroyRenderer(sdl_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+Status View::Create(const ViewOptions& options) {
+  if (options.width <= 0 || options.height <= 0 || !(options.logical.x > 0) ||
+      !(options.logical.y > 0))
+    return Error{"view: the window and the logical screen need a positive size"};
+  logical_ = options.logical;
+  // An offscreen picture needs no display; a driver chosen by the environment still wins.
+  if (!options.window && !SDL_GetHint(SDL_HINT_VIDEODRIVER))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  Result<SdlSubsystem> video = SdlSubsystem::Acquire(SDL_INIT_VIDEO);
+  if (!video) return video.error();
+  video_ = std::make_unique<SdlSubsystem>(std::move(*video));
+
+  if (options.window) {
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options.width, options.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) return SdlError("no window");
+    const uint32_t vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_) return SdlError("no renderer");
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl_, &info) == 0)
+      log_.Line(std::string("view: renderer ") + info.name +
+                ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
+  } else {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32,
+                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) return SdlError("no offscreen picture");
+    sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!sdl_) return SdlError("no offscreen renderer");
+  }
+
+  Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, options.fontFolder);
+  if (!texts) return texts.error();
+  texts_ = std::move(*texts);
+  sprites_ = std::make_unique<SpriteCache>(sdl_, options.assetFolder, log_);
+  particles_ = std::make_unique<Particles>();
+  renderer_ = std::make_unique<Renderer>(sdl_, *sprites_, *texts_);
+  return Status::Ok();
+}
+
+ScreenMapping View::Mapping() const {
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(sdl_, &outputWidth, &outputHeight);
+  int windowWidth = outputWidth, windowHeight = outputHeight;
+  if (window_) SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+  return ScreenMapping::Fit(logical_,
+                            {static_cast<float>(windowWidth), static_cast<float>(windowHeight)},
+                            {static_cast<float>(outputWidth), static_cast<float>(outputHeight)});
+}
+
+Polled View::PollEvents() {
+  Polled polled;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event, polled);
+  polled.input = pending_;
+  pending_.escapeDown = pending_.fire1Down = pending_.mouse0Down = false;
+  return polled;
+}
+
+void View::HandleEvent(const SDL_Event& event, Polled& polled) {
+  auto press = [&] { pending_.fire1Down = pending_.mouse0Down = true; };
+  auto pointAt = [&](float x, float y) { pending_.pointer = Mapping().WindowToLogical({x, y}); };
+  // SDL echoes touches as mouse events; the finger events are the ones read.
+  auto fromTouch = [](uint32_t which) { return which == SDL_TOUCH_MOUSEID; };
+  switch (event.type) {
+    case SDL_QUIT:
+      polled.quit = true;
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.repeat) break;
+      if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
+        pending_.escapeDown = true;
+      else if (event.key.keysym.sym == SDLK_F11)
+        ToggleFullscreen();
+      else if (event.key.keysym.sym == SDLK_m)
+        polled.toggleMute = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (fromTouch(event.button.which)) break;
+      pointAt(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+      if (event.button.button == SDL_BUTTON_LEFT) press();
+      break;
+    case SDL_MOUSEMOTION:
+      if (fromTouch(event.motion.which)) break;
+      pointAt(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION: {
+      const ScreenMapping mapping = Mapping();
+      pointAt(event.tfinger.x * mapping.window.x, event.tfinger.y * mapping.window.y);
+      if (event.type == SDL_FINGERDOWN) press();
+      break;
+    }
+    case SDL_RENDER_DEVICE_RESET:
+      // Every texture's contents went with the device; they are made again as drawn.
+      renderer_->ReleaseTextures();
+      sprites_->ReleaseTextures();
+      texts_->ReleaseTextures();
+      if (frame_) SDL_DestroyTexture(frame_);
+      frame_ = nullptr;
+      break;
+    default:
+      break;
+  }
+}
+
+void View::ToggleFullscreen() {
+  if (!window_) return;
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    log_.Warn(std::string("view: fullscreen could not be toggled: ") + SDL_GetError());
+}
+
+void View::Draw(const Engine& engine) {
+  const uint64_t frame = engine.frame();
+  const uint64_t stepped =
+      !lastFrame_ || frame < *lastFrame_ ? 1 : std::min(frame - *lastFrame_, kMaxCatchUpFrames);
+  lastFrame_ = frame;
+  Draw(engine.world, engine.camera, engine.gui, engine.deltaTime() * static_cast<float>(stepped));
+}
+
+void View::Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime) {
+  particles_->Update(world, deltaTime);
+  const ScreenMapping mapping = Mapping();
+  const bool kept = window_ && PrepareFrameTarget(mapping.output);
+  if (kept) SDL_SetRenderTarget(sdl_, frame_);
+  renderer_->Draw(world, camera, gui, *particles_, mapping);
+  if (kept) {
+    SDL_SetRenderTarget(sdl_, nullptr);
+    SDL_RenderCopy(sdl_, frame_, nullptr, nullptr);
+  }
+  SDL_RenderPresent(sdl_);
+}
+
+// A window's back buffer is undefined once shown, so a window draws into a texture it keeps,
+// which screenshots read.
+bool View::PrepareFrameTarget(Vec2 output) {
+  if (!SDL_RenderTargetSupported(sdl_)) return false;
+  const int width = static_cast<int>(output.x), height = static_cast<int>(output.y);
+  if (frame_) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(frame_, nullptr, nullptr, &w, &h);
+    if (w == width && h == height) return true;
+    SDL_DestroyTexture(frame_);
+  }
+  frame_ =
+      SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+  return frame_ != nullptr;
+}
+
+Result<Image> View::Capture() const {
+  if (window_ && !frame_) return Error{"view: no frame kept to capture"};
+  if (frame_) SDL_SetRenderTarget(sdl_, frame_);
+  Image image;
+  SDL_GetRendererOutputSize(sdl_, &image.width, &image.height);
+  if (frame_) SDL_QueryTexture(frame_, nullptr, nullptr, &image.width, &image.height);
+  image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+  const int read = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
+                                        image.width * 4);
+  if (frame_) SDL_SetRenderTarget(sdl_, nullptr);
+  if (read != 0) return SdlError("frame could not be read");
+  return image;
+}
+
+Status View::SavePng(const std::filesystem::path& path) const {
+  Result<Image> image = Capture();
+  if (!image) return image.error();
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(image->rgba.data(), image->width, image->height, 32,
+                                         image->width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return SdlError("screenshot");
+  const int saved = IMG_SavePNG(surface, path.string().c_str());
+  SDL_FreeSurface(surface);
+  if (saved != 0) return Error{"view: screenshot " + path.string() + ": " + IMG_GetError()};
+  return Status::Ok();
+}
+
+}  // namespace gemtide

@@ -1,0 +1,124 @@
+// The game's window (or an offscreen picture for headless screenshots and tests): opens it,
+// turns SDL events into the engine's input, and draws each frame letterboxed at full resolution.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/math.h"
+#include "platform/result.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+union SDL_Event;
+
+namespace gemtide {
+
+struct Camera;
+class Engine;
+class Gui;
+class Particles;
+class Renderer;
+class SdlSubsystem;
+class SpriteCache;
+class TextCache;
+class World;
+
+// Where the logical view (the engine's screen: origin at the bottom left) sits in a window.
+// Window points are what mouse events report; output pixels are what the renderer draws, which
+// differ on a HiDPI display. The view keeps its aspect and is centred, with bars around it.
+struct ScreenMapping {
+  Vec2 logical{540, 960};
+  Vec2 window{540, 960};  // points, origin at the top left
+  Vec2 output{540, 960};  // physical pixels, origin at the top left
+  float scale = 1;        // output pixels per logical pixel
+  Vec2 origin;            // the view's top-left corner, output pixels
+
+  static ScreenMapping Fit(Vec2 logical, Vec2 window, Vec2 output);
+  Vec2 WindowToLogical(Vec2 point) const;
+  Vec2 LogicalToWindow(Vec2 logicalPoint) const;
+  Vec2 LogicalToOutput(Vec2 logicalPoint) const;
+  Vec2 ViewSize() const { return logical * scale; }  // output pixels
+};
+
+struct ViewOptions {
+  bool window = true;  // false: an offscreen picture, no window (works with SDL_VIDEODRIVER=dummy)
+  int width = 540, height = 960;  // the window's first size, or the offscreen picture's size
+  bool vsync = true;
+  std::string title = "Gemtide";
+  Vec2 logical{540, 960};  // the engine's screen
+  std::filesystem::path assetFolder = GEMTIDE_ASSET_DIR;
+  std::filesystem::path fontFolder = "/usr/share/fonts/truetype/dejavu";
+};
+
+// What the app needs from the events since the last poll.
+struct Polled {
+  bool quit = false;        // the window's close button
+  bool toggleMute = false;  // M went down
+  Input input;              // presses since the last poll; the pointer where it was last seen
+};
+
+// A captured frame, four bytes per pixel in the order red, green, blue, alpha.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+class View {
+ public:
+  static Result<std::unique_ptr<View>> Open(const ViewOptions& options, Log& log);
+  ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // Pumps SDL's events. F11 toggles desktop fullscreen here; the rest is for the app. Presses
+  // gather until this returns them, so a press and release between two frames still counts.
+  Polled PollEvents();
+
+  // Draws the frame the engine just ran; particles advance by the game time of the frames
+  // stepped since the last draw.
+  void Draw(const Engine& engine);
+  void Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime);
+
+  // The last drawn frame, at output resolution.
+  Result<Image> Capture() const;
+  Status SavePng(const std::filesystem::path& path) const;
+
+  ScreenMapping Mapping() const;
+  Renderer& renderer() { return *renderer_; }
+  SpriteCache& sprites() { return *sprites_; }
+  TextCache& texts() { return *texts_; }
+  const Particles& particles() const { return *particles_; }
+
+ private:
+  View(Log& log);
+  Status Create(const ViewOptions& options);
+  void HandleEvent(const SDL_Event& event, Polled& polled);
+  void ToggleFullscreen();
+  bool PrepareFrameTarget(Vec2 output);
+
+  Log& log_;
+  Vec2 logical_;
+  std::unique_ptr<SdlSubsystem> video_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the offscreen picture
+  SDL_Texture* frame_ = nullptr;    // window mode: the frame is kept here for screenshots
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<SpriteCache> sprites_;
+  std::unique_ptr<TextCache> texts_;
+  std::unique_ptr<Particles> particles_;
+  std::unique_ptr<Renderer> renderer_;
+  Input pending_;
+  std::optional<uint64_t> lastFrame_;  // the engine frame last drawn
+};
+
+}  // namespace gemtide

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The real windowed program under Xvfb: it opens a window, takes a press, and shows the scene.
+# Usage: window_test.sh GEMTIDE_BINARY
+set -euo pipefail
+bin=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+
+xvfb-run -a -s "-screen 0 540x960x24" bash -c '
+  set -eu
+  "$0" --scene Game --store "$1/store.sqlite3" --frames 300 --seed 3 --trace "$1/trace.jsonl" \
+    >"$1/out.txt" 2>&1 &
+  pid=$!
+  wid=""
+  for _ in $(seq 100); do
+    wid=$(xdotool search --name "^Gemtide$" 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.05
+  done
+  [ -n "$wid" ] || { echo "no window appeared"; cat "$1/out.txt"; kill $pid; exit 1; }
+  sleep 1
+  xdotool mousemove --window "$wid" 150 700 click 1
+  sleep 0.4
+  import -window root "$1/screen.png"
+  wait $pid
+' "$bin" "$dir"
+
+# GEMTIDE_KEEP_SCREENSHOT=FILE keeps the picture for a person to look at.
+[ -n "${GEMTIDE_KEEP_SCREENSHOT:-}" ] && cp "$dir/screen.png" "$GEMTIDE_KEEP_SCREENSHOT"
+fail() { echo "window test: $*" >&2; exit 1; }
+grep -q '"event":"scene"' "$dir/trace.jsonl" || fail "the scene never started"
+# Not blank: the picture varies.
+spread=$(/usr/bin/convert "$dir/screen.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the picture is flat (deviation $spread)"
+# A colour at a place: "x y expected-r expected-g expected-b tolerance"
+pixel() {
+  /usr/bin/convert "$dir/screen.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
+}
+check() {
+  read -r r g b <<<"$(pixel "$1" "$2")"
+  awk -v r="$r" -v g="$g" -v b="$b" -v er="$3" -v eg="$4" -v eb="$5" -v t="$6" \
+    'function d(a, e) { return a > e ? a - e : e - a }
+     BEGIN { exit !(d(r, er) <= t && d(g, eg) <= t && d(b, eb) <= t) }' ||
+    fail "pixel $1,$2 is $r $g $b, expected about $3 $4 $5: $7"
+}
+check 15 250 32 23 100 30 "the night background at the left edge"
+check 39 152 251 212 111 40 "the gold star of the level bar"
+check 500 30 202 192 254 40 "the pause button at the top right"
+check 270 900 31 97 173 40 "the tide under the board"
+echo "window test: passed"

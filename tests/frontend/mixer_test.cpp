@@ -1,0 +1,186 @@
+// The mixer on SDL's dummy audio driver, and on a driver that cannot open, which must leave
+// the game silent with one warning.
+#include "frontend/mixer.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace gemtide {
+namespace {
+
+using Kind = AudioModel::EventKind;
+using State = AudioModel::State;
+
+constexpr const char* kChime = R"({"parts": [{"wave": "sine", "freq": 880, "duration": 3}]})";
+constexpr const char* kPing = R"({"parts": [{"wave": "square", "freq": 440, "duration": 3}]})";
+constexpr const char* kTune =
+    R"({"loop": true, "parts": [{"wave": "triangle", "notes": ["C4", "E4"], "step": 0.5,
+        "duration": 0.5}]})";
+constexpr const char* kBroken = R"({"parts": [{"wave": "sinus", "freq": 1, "duration": 1}]})";
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void Open(const char* driver) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    log_.SetQuiet(true);
+    log_.AddListener([this](std::string_view line) {
+      if (line.starts_with("warning: ")) warnings_.emplace_back(line);
+    });
+    mixer_.Open(log_);
+    scene_.sounds = {{"Chime", kChime}, {"Ping", kPing}, {"Tune", kTune}, {"Broken", kBroken}};
+  }
+  ~MixerTest() override { unsetenv("SDL_AUDIODRIVER"); }
+
+  // Runs one frame whose events are `events`, and hands it to the mixer.
+  void Frame(const std::vector<AudioModel::Event>& events) {
+    audio_.BeginFrame(++frame_);
+    for (AudioModel::Event event : events) {
+      event.frame = frame_;
+      audio_.Record(std::move(event));
+    }
+    mixer_.Play(audio_);
+  }
+  static AudioModel::Event OneShot(const char* clip, float volume = 1) {
+    return {0, Kind::OneShot, clip, 1, false, volume};
+  }
+  static AudioModel::Event Source(Kind kind, uint32_t source, const char* clip = "Tune") {
+    return {0, kind, clip, source, true, 1};
+  }
+  // Volumes of the channels now sounding.
+  static std::vector<int> PlayingVolumes() {
+    std::vector<int> volumes;
+    for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel)
+      if (Mix_Playing(channel)) volumes.push_back(Mix_Volume(channel, -1));
+    return volumes;
+  }
+
+  Log log_;  // outlives the mixer, which writes to it
+  std::vector<std::string> warnings_;
+  Mixer mixer_;
+  SceneData scene_;
+  AudioModel audio_;
+  uint64_t frame_ = 0;
+};
+
+TEST_F(MixerTest, IdenticalOneShotsOfAFrameSoundOnceAtTheLoudestVolume) {
+  Open("dummy");
+  ASSERT_TRUE(mixer_.open()) << (warnings_.empty() ? "" : warnings_[0]);
+  mixer_.LoadClips(scene_);
+  EXPECT_EQ(warnings_.size(), 1u) << "only the broken recipe is reported";
+
+  std::vector<AudioModel::Event> clear(10, OneShot("Chime", 0.5f));
+  clear[3].volume = 1;
+  clear.push_back(OneShot("Ping", 0.25f));
+  Frame(clear);
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 2);
+  EXPECT_EQ(Mix_Playing(-1), 2);
+  EXPECT_EQ(PlayingVolumes(), (std::vector<int>{MIX_MAX_VOLUME, MIX_MAX_VOLUME / 4}));
+
+  mixer_.Play(audio_);
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 0) << "a frame handed over twice sounds once";
+  Frame({OneShot("Chime")});
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 1) << "the next frame's chime is a new sound";
+  EXPECT_EQ(Mix_Playing(-1), 3);
+}
+
+TEST_F(MixerTest, SourcesPauseResumeAndStopTheirOwnClip) {
+  Open("dummy");
+  ASSERT_TRUE(mixer_.open());
+  mixer_.LoadClips(scene_);
+  EXPECT_EQ(mixer_.SourceState(7), State::Stopped);
+
+  Frame({Source(Kind::Play, 7)});
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 1);
+  EXPECT_EQ(mixer_.SourceState(7), State::Playing);
+  Frame({Source(Kind::Pause, 7)});
+  EXPECT_EQ(mixer_.SourceState(7), State::Paused);
+  Frame({Source(Kind::Play, 7)});
+  EXPECT_EQ(mixer_.SourceState(7), State::Playing);
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 0) << "resumed where it was, not started over";
+
+  Frame({Source(Kind::Play, 9, "Chime"), OneShot("Ping")});
+  EXPECT_EQ(mixer_.SourceState(7), State::Playing) << "each source has a channel of its own";
+  EXPECT_EQ(mixer_.SourceState(9), State::Playing);
+  EXPECT_EQ(Mix_Playing(-1), 3);
+
+  Frame({Source(Kind::Stop, 7)});
+  EXPECT_EQ(mixer_.SourceState(7), State::Stopped);
+  EXPECT_EQ(mixer_.SourceState(9), State::Playing);
+  Frame({Source(Kind::Pause, 7)});
+  EXPECT_EQ(mixer_.SourceState(7), State::Stopped) << "pausing a stopped source keeps it stopped";
+  Frame({Source(Kind::Play, 7)});
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 1);
+
+  // The next scene's sources start silent; the old one-shots ring on.
+  mixer_.LoadClips(scene_);
+  EXPECT_EQ(mixer_.SourceState(7), State::Stopped);
+  EXPECT_EQ(mixer_.SourceState(9), State::Stopped);
+  EXPECT_EQ(Mix_Playing(-1), 1);
+}
+
+TEST_F(MixerTest, ClipsAreMadeOnceAndBadOnesStaySilent) {
+  Open("dummy");
+  ASSERT_TRUE(mixer_.open());
+  mixer_.LoadClips(scene_);
+  EXPECT_EQ(mixer_.clipsSynthesized(), 4);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("\"Broken\""), std::string::npos) << warnings_[0];
+  EXPECT_NE(warnings_[0].find("unknown wave"), std::string::npos) << warnings_[0];
+
+  Frame({OneShot("Broken"), Source(Kind::Play, 2, "Broken")});
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 0);
+  EXPECT_EQ(Mix_Playing(-1), 0);
+
+  mixer_.LoadClips(scene_);
+  EXPECT_EQ(mixer_.clipsSynthesized(), 4) << "a reload reuses what was made";
+  EXPECT_EQ(warnings_.size(), 1u);
+  scene_.sounds["Chime"] = kPing;
+  mixer_.LoadClips(scene_);
+  EXPECT_EQ(mixer_.clipsSynthesized(), 5) << "a changed recipe is made afresh";
+
+  Frame({OneShot("Nowhere")});
+  Frame({OneShot("Nowhere")});
+  ASSERT_EQ(warnings_.size(), 2u) << "an unknown clip is reported once";
+  EXPECT_NE(warnings_[1].find("\"Nowhere\""), std::string::npos) << warnings_[1];
+}
+
+TEST_F(MixerTest, MutingSilencesWithoutLosingWhatPlays) {
+  Open("dummy");
+  ASSERT_TRUE(mixer_.open());
+  mixer_.LoadClips(scene_);
+  Frame({Source(Kind::Play, 1)});
+  mixer_.SetMuted(true);
+  EXPECT_TRUE(mixer_.muted());
+  EXPECT_EQ(Mix_MasterVolume(-1), 0);
+  Frame({OneShot("Chime")});
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 1) << "sounds go on, unheard";
+  EXPECT_EQ(mixer_.SourceState(1), State::Playing);
+  mixer_.SetMuted(false);
+  EXPECT_FALSE(mixer_.muted());
+  EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME);
+  EXPECT_EQ(mixer_.SourceState(1), State::Playing);
+}
+
+TEST_F(MixerTest, WithoutADeviceTheGameRunsSilentAndSaysSoOnce) {
+  Open("nosuchdriver");
+  EXPECT_FALSE(mixer_.open());
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("no sound"), std::string::npos) << warnings_[0];
+
+  mixer_.Open(log_);
+  mixer_.LoadClips(scene_);
+  Frame({OneShot("Chime"), OneShot("Nowhere"), Source(Kind::Play, 1)});
+  mixer_.SetMuted(true);
+  EXPECT_TRUE(mixer_.muted());
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 0);
+  EXPECT_EQ(mixer_.clipsSynthesized(), 0);
+  EXPECT_EQ(mixer_.SourceState(1), State::Stopped);
+  EXPECT_EQ(warnings_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace gemtide

@@ -1,0 +1,590 @@
+#include "frontend/renderer.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/particles.h"
+#include "frontend/sprite_cache.h"
+#include "frontend/text_cache.h"
+#include "frontend/view.h"
+#include "platform/engine.h"
+
+namespace gemtide {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Color kBlack{0, 0, 0, 1};
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kGreen{0, 1, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+
+// A white square: tinted, it shows its material colour exactly.
+constexpr const char* kSquareSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60' viewBox='0 0 60 60'>"
+    "<rect width='60' height='60' fill='#ffffff'/></svg>";
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+bool Near(const uint8_t* pixel, Color c, int tolerance = 12) {
+  const int expected[3] = {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255),
+                           static_cast<int>(c.b * 255)};
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(pixel[i] - expected[i]) > tolerance) return false;
+  return true;
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  }
+
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("gemtide-renderer-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+    std::ofstream(folder_ / "square.svg") << kSquareSvg;
+    log_.SetQuiet(true);
+    log_.AddListener([this](std::string_view line) { lines_.emplace_back(line); });
+    Open(540, 960);
+    camera_.position = {0, 0, -10};
+    camera_.halfHeight = 8;  // 60 pixels per world unit on a 960 pixel view
+  }
+
+  void TearDown() override {
+    view_.reset();
+    fs::remove_all(folder_);
+  }
+
+  void Open(int width, int height) {
+    view_.reset();
+    ViewOptions options;
+    options.window = false;
+    options.width = width;
+    options.height = height;
+    options.assetFolder = folder_;
+    Result<std::unique_ptr<View>> view = View::Open(options, log_);
+    ASSERT_TRUE(view.ok()) << view.error().message;
+    view_ = std::move(*view);
+    view_->renderer().background = kBlack;
+    view_->renderer().bars = kBlue;
+  }
+
+  ObjectRef AddSprite(Vec3 position, Color color, Vec2 size = {1, 1}) {
+    ObjectRef o = world_.Create("Square");
+    o->sprite = SpriteRenderer{"square", color, true, size, {0.5f, 0.5f}};
+    o->SetLocalPosition(position);
+    return o;
+  }
+
+  ObjectRef AddLabel(std::string text, Color color, float fontSize = 40,
+                     TextAlign alignment = TextAlign::Center) {
+    ObjectRef o = world_.Create("Label");
+    o->text = TextLabel{std::move(text), fontSize, color, alignment, 0.02f, false};
+    return o;
+  }
+
+  Image Frame() {
+    view_->Draw(world_, camera_, gui_, 1.0f / 60);
+    Result<Image> image = view_->Capture();
+    EXPECT_TRUE(image.ok()) << image.error().message;
+    return image.ok() ? std::move(*image) : Image{};
+  }
+
+  // The output pixel at a world point, on the 540 x 960 view at 60 pixels per unit.
+  static const uint8_t* At(const Image& image, float x, float y) {
+    return image.At(static_cast<int>(270 + x * 60), static_cast<int>(480 - y * 60));
+  }
+
+  // Pixels that differ from the black background.
+  static Box LitBox(const Image& image) {
+    Box box;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.At(x, y);
+        if (p[0] + p[1] + p[2] < 60) continue;
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+               std::max(box.bottom, y)};
+      }
+    return box;
+  }
+
+  static int CountNear(const Image& image, Color c) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) count += Near(image.At(x, y), c, 40) ? 1 : 0;
+    return count;
+  }
+
+  fs::path folder_;
+  Log log_;
+  std::vector<std::string> lines_;
+  std::unique_ptr<View> view_;
+  World world_;
+  Camera camera_;
+  Gui gui_;
+};
+
+TEST_F(RendererTest, ASpriteLightsItsOwnPixelsAndNoOthers) {
+  AddSprite({2, 3, 0}, kRed);
+  const Image image = Frame();
+  ASSERT_EQ(image.width, 540);
+  struct Probe {
+    float x, y;
+    bool lit;
+  };
+  for (const Probe& p : std::vector<Probe>{{2, 3, true},
+                                           {1.6f, 2.6f, true},
+                                           {2.4f, 3.4f, true},
+                                           {1.4f, 3, false},
+                                           {2.6f, 3, false},
+                                           {2, 2.4f, false},
+                                           {2, 3.6f, false},
+                                           {-2, -3, false}})
+    EXPECT_TRUE(Near(At(image, p.x, p.y), p.lit ? kRed : kBlack)) << p.x << ", " << p.y;
+  const Box box = LitBox(image);
+  EXPECT_NEAR(box.width(), 60, 2);
+  EXPECT_NEAR(box.height(), 60, 2);
+}
+
+TEST_F(RendererTest, SmallerZStandsInFrontAndEqualZPutsTheLaterOnTop) {
+  struct Case {
+    float firstZ, secondZ;
+    Color expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {-1, 0, kRed}, {0, -1, kGreen}, {0, 0, kGreen}, {2, 2, kGreen}, {-3, 5, kRed}}) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    AddSprite({0, 0, c.firstZ}, kRed);
+    AddSprite({0.5f, 0, c.secondZ}, kGreen);
+    const Image image = Frame();
+    EXPECT_TRUE(Near(At(image, 0.25f, 0), c.expected)) << c.firstZ << " / " << c.secondZ;
+    EXPECT_TRUE(Near(At(image, -0.4f, 0), kRed)) << "outside the overlap";
+    EXPECT_TRUE(Near(At(image, 0.9f, 0), kGreen)) << "outside the overlap";
+  }
+}
+
+TEST_F(RendererTest, TheMaterialAlphaBlendsAndZeroDrawsNothing) {
+  struct Case {
+    float alpha;
+    Color expected;
+  };
+  ObjectRef square = AddSprite({0, 0, 0}, kRed);
+  for (const Case& c : std::vector<Case>{{1, kRed}, {0.5f, {0.5f, 0, 0, 1}}, {0, kBlack}}) {
+    square->sprite->color.a = c.alpha;
+    const Image image = Frame();
+    EXPECT_TRUE(Near(At(image, 0, 0), c.expected, 4)) << c.alpha;
+    if (c.alpha == 0) {
+      EXPECT_TRUE(LitBox(image).empty());
+    }
+  }
+}
+
+TEST_F(RendererTest, RotationScaleAndPivotPlaceTheArt) {
+  struct Case {
+    const char* what;
+    Vec2 size, pivot;
+    float degrees;
+    Vec2 scale;
+    std::vector<Vec2> lit, dark;
+  };
+  const std::vector<Case> cases{
+      {"a bar from its left end",
+       {4, 0.5f},
+       {0, 0.5f},
+       0,
+       {1, 1},
+       {{0.2f, 0}, {3.8f, 0}},
+       {{-0.2f, 0}, {4.2f, 0}}},
+      {"half its x scale covers the left half",
+       {4, 0.5f},
+       {0, 0.5f},
+       0,
+       {0.5f, 1},
+       {{0.2f, 0}, {1.8f, 0}},
+       {{2.2f, 0}, {3.8f, 0}, {-0.2f, 0}}},
+      {"turned a quarter anticlockwise it points up",
+       {4, 0.5f},
+       {0, 0.5f},
+       90,
+       {1, 1},
+       {{0, 0.2f}, {0, 3.8f}},
+       {{0, -0.2f}, {2, 0}, {0, 4.2f}}},
+      {"turned a quarter clockwise it points down",
+       {4, 0.5f},
+       {0, 0.5f},
+       -90,
+       {1, 1},
+       {{0, -3.8f}},
+       {{0, 2}, {2, 0}}},
+      {"turned half round it points left",
+       {4, 0.5f},
+       {0, 0.5f},
+       180,
+       {1, 1},
+       {{-3.8f, 0}},
+       {{2, 0}}},
+      {"a negative x scale mirrors it about its position",
+       {4, 0.5f},
+       {0, 0.5f},
+       0,
+       {-1, 1},
+       {{-0.2f, 0}, {-3.8f, 0}},
+       {{0.2f, 0}, {2, 0}}},
+      {"turned an eighth it lies on the diagonal",
+       {4, 0.5f},
+       {0, 0.5f},
+       45,
+       {1, 1},
+       {{2, 2}},
+       {{2, 0}, {0, 2}, {-2, -2}}},
+      {"a pivot at the bottom stands it on its position",
+       {0.5f, 4},
+       {0.5f, 0},
+       0,
+       {1, 1},
+       {{0, 0.2f}, {0, 3.8f}},
+       {{0, -0.2f}}},
+      {"a zero scale draws nothing", {4, 0.5f}, {0, 0.5f}, 0, {0, 1}, {}, {{0.1f, 0}, {2, 0}}},
+  };
+  for (const Case& c : cases) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    ObjectRef bar = AddSprite({0, 0, 0}, kRed, c.size);
+    bar->sprite->pivot = c.pivot;
+    bar->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
+    bar->SetLocalScale({c.scale.x, c.scale.y, 1});
+    const Image image = Frame();
+    for (Vec2 p : c.lit)
+      EXPECT_TRUE(Near(At(image, p.x, p.y), kRed)) << c.what << " at " << p.x << ", " << p.y;
+    for (Vec2 p : c.dark)
+      EXPECT_TRUE(Near(At(image, p.x, p.y), kBlack)) << c.what << " at " << p.x << ", " << p.y;
+  }
+}
+
+TEST_F(RendererTest, AParentsScaleAndTurnCarryToItsChildren) {
+  ObjectRef parent = world_.Create("Board");
+  parent->SetLocalPosition({-3, 0, 0});
+  parent->SetLocalScale({2, 2, 1});
+  parent->SetLocalRotation(Quat::AngleAxisZ(90));
+  ObjectRef gem = AddSprite({1, 0, 0}, kGreen);
+  gem->SetParent(parent);
+  const Image image = Frame();
+  EXPECT_TRUE(Near(At(image, -3, 2), kGreen)) << "one unit along the turned x axis, doubled";
+  EXPECT_TRUE(Near(At(image, -3, 2.9f), kGreen)) << "two units across";
+  EXPECT_TRUE(Near(At(image, -1, 0), kBlack));
+}
+
+TEST_F(RendererTest, InactiveObjectsAreNotDrawn) {
+  ObjectRef panel = world_.Create("Panel");
+  ObjectRef child = AddSprite({0, 0, 0}, kRed);
+  child->SetParent(panel);
+  ObjectRef own = AddSprite({3, 3, 0}, kGreen);
+  ObjectRef hidden = AddSprite({-3, -3, 0}, kGreen);
+  hidden->sprite->visible = false;
+  own->SetActive(false);
+  panel->SetActive(false);
+  EXPECT_TRUE(LitBox(Frame()).empty());
+  panel->SetActive(true);
+  const Image image = Frame();
+  EXPECT_TRUE(Near(At(image, 0, 0), kRed));
+  EXPECT_TRUE(Near(At(image, 3, 3), kBlack));
+  EXPECT_TRUE(Near(At(image, -3, -3), kBlack));
+}
+
+TEST_F(RendererTest, ATextLabelIsTintedByItsMaterialColour) {
+  struct Case {
+    Color text;
+    bool hasSprite;
+    Color material, expected;
+  };
+  for (const Case& c : std::vector<Case>{{kGreen, false, {}, kGreen},
+                                         {{1, 1, 1, 1}, true, kRed, kRed},
+                                         {{1, 1, 0, 1}, true, {1, 0, 1, 1}, kRed},
+                                         {kGreen, true, {1, 1, 1, 0.5f}, {0, 0.5f, 0, 1}},
+                                         {kGreen, true, {1, 1, 1, 0}, kBlack},
+                                         {kGreen.WithAlpha(0), false, {}, kBlack}}) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    ObjectRef label = AddLabel("HHHH", c.text);
+    // A sprite with no art only holds the material colour.
+    if (c.hasSprite) label->sprite = SpriteRenderer{"", c.material, true, {1, 1}, {0.5f, 0.5f}};
+    const Image image = Frame();
+    if (c.expected == kBlack) {
+      EXPECT_TRUE(LitBox(image).empty());
+    } else {
+      EXPECT_GT(CountNear(image, c.expected), 300) << c.expected.r << c.expected.g;
+      EXPECT_TRUE(Near(image.At(10, 10), kBlack));
+    }
+  }
+}
+
+TEST_F(RendererTest, TextSitsOnItsAlignmentAndScalesWithFontSizeAndObjectScale) {
+  enum class Side { Right, Centre, Left };  // where the text lies from its position
+  struct Case {
+    TextAlign alignment;
+    float fontSize;
+    Vec2 scale;
+    Side side;
+    float height;  // against the first case's
+  };
+  const std::vector<Case> cases{
+      {TextAlign::Center, 40, {1, 1}, Side::Centre, 1},
+      {TextAlign::Left, 40, {1, 1}, Side::Right, 1},
+      {TextAlign::Right, 40, {1, 1}, Side::Left, 1},
+      {TextAlign::Center, 80, {1, 1}, Side::Centre, 2},
+      {TextAlign::Center, 40, {1, 1.5f}, Side::Centre, 1.5f},
+      {TextAlign::Left, 40, {-1, 1}, Side::Left, 1},
+  };
+  int firstHeight = 0;
+  for (const Case& c : cases) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    AddLabel("HHH", kGreen, c.fontSize, c.alignment)->SetLocalScale({c.scale.x, c.scale.y, 1});
+    const Box box = LitBox(Frame());
+    ASSERT_FALSE(box.empty());
+    const float centreX = (box.left + box.right) / 2.0f, centreY = (box.top + box.bottom) / 2.0f;
+    EXPECT_NEAR(centreY, 480, 4);
+    switch (c.side) {
+      case Side::Right:
+        EXPECT_GE(box.left, 268);
+        EXPECT_LE(box.left, 280);
+        break;
+      case Side::Left:
+        EXPECT_LE(box.right, 272);
+        EXPECT_GE(box.right, 260);
+        break;
+      case Side::Centre:
+        EXPECT_NEAR(centreX, 270, 4);
+        break;
+    }
+    if (firstHeight == 0) {
+      // 40 points at 0.02 units a point: lines of 0.8 units (48 pixels); capitals are shorter.
+      EXPECT_GT(box.height(), 24);
+      EXPECT_LT(box.height(), 48);
+      firstHeight = box.height();
+    } else {
+      EXPECT_NEAR(box.height(), c.height * firstHeight, 4) << c.fontSize << " " << c.scale.y;
+    }
+  }
+}
+
+TEST_F(RendererTest, FontSizeAndColourChangesReuseOneTextureAndUnusedStringsAreLetGo) {
+  ObjectRef label = AddLabel("Score 10", kGreen);
+  for (int i = 0; i < 10; ++i) {
+    label->text->fontSize = 40 + i * 10.0f;
+    label->text->color.a = 1 - i * 0.1f;
+    Frame();
+  }
+  EXPECT_EQ(view_->texts().Count(), 1u);
+
+  TextCache& texts = view_->texts();
+  const TextCache::Entry* kept = texts.Get("Best", false, TextAlign::Center);
+  ASSERT_NE(kept, nullptr);
+  for (uint64_t frame = 0; frame < TextCache::kKeepFrames + 2; ++frame) {
+    texts.Get("Score " + std::to_string(frame), false, TextAlign::Center);
+    texts.Get("Best", false, TextAlign::Center);
+    texts.EndFrame();
+  }
+  EXPECT_LE(texts.Count(), TextCache::kKeepFrames + 2) << "old scores are let go";
+  EXPECT_EQ(texts.Get("Best", false, TextAlign::Center), kept) << "a string in use stays";
+  for (uint64_t frame = 0; frame <= TextCache::kKeepFrames; ++frame) texts.EndFrame();
+  EXPECT_EQ(texts.Count(), 0u);
+  EXPECT_EQ(texts.Get("", false, TextAlign::Center), nullptr);
+}
+
+TEST_F(RendererTest, SpriteSizesComeInStepsSoAScaleTweenRasterisesAFewTimes) {
+  SpriteCache& sprites = view_->sprites();
+  auto widthOf = [](SpriteCache::Picture picture) {
+    int w = 0;
+    SDL_QueryTexture(picture.texture, nullptr, nullptr, &w, nullptr);
+    return w;
+  };
+  SDL_Texture* gem = sprites.Get("square", 54, 54).texture;
+  ASSERT_NE(gem, nullptr);
+  EXPECT_EQ(sprites.Get("square", 58, 58).texture, gem) << "one step holds nearby sizes";
+  EXPECT_NE(sprites.Get("square", 61, 61).texture, gem);
+  EXPECT_EQ(sprites.Get("square", 0.01f, 0.01f).texture, sprites.Get("square", 2, 2).texture)
+      << "art shrinking to nothing stops at the smallest picture";
+  for (float size : {7.0f, 54.0f, 61.0f, 300.0f}) {
+    const int w = widthOf(sprites.Get("square", size, size));
+    EXPECT_GE(w, size) << "never drawn larger than rasterised";
+    EXPECT_LE(w, size * SpriteCache::kSizeStep + 1) << size;
+  }
+  EXPECT_GE(widthOf(sprites.Get("square", 200, 20)), 200) << "the larger need wins";
+
+  const size_t before = sprites.TextureCount();
+  for (int frame = 1; frame <= 120; ++frame) sprites.Get("square", 2.0f * frame, 2.0f * frame);
+  EXPECT_LE(sprites.TextureCount() - before, 22u);
+  EXPECT_EQ(sprites.Get("square", 0, 10).texture, nullptr);
+}
+
+TEST_F(RendererTest, AMissingAssetIsWarnedAboutOnceAndNotDrawn) {
+  ObjectRef lost = AddSprite({0, 0, 0}, kRed);
+  lost->sprite->sprite = "no-such-art";
+  AddSprite({3, 3, 0}, kGreen);
+  Image image;
+  for (int i = 0; i < 3; ++i) image = Frame();
+  const std::string path = (folder_ / "no-such-art.svg").string();
+  EXPECT_EQ(std::count_if(lines_.begin(), lines_.end(),
+                          [&](const std::string& l) { return l.find(path) != std::string::npos; }),
+            1);
+  EXPECT_TRUE(Near(At(image, 0, 0), kBlack));
+  EXPECT_TRUE(Near(At(image, 3, 3), kGreen)) << "the rest still draws";
+
+  std::ofstream(folder_ / "broken.svg") << "not a drawing";
+  lost->sprite->sprite = "broken";
+  Frame();
+  Frame();
+  EXPECT_EQ(std::count_if(
+                lines_.begin(), lines_.end(),
+                [&](const std::string& l) { return l.find("broken.svg") != std::string::npos; }),
+            1);
+}
+
+TEST_F(RendererTest, TheViewKeepsItsAspectWithBarsAround) {
+  struct Case {
+    int width, height;
+    SDL_Point bar, centre;
+    int pixelsPerUnit;
+  };
+  for (const Case& c : std::vector<Case>{{1080, 960, {100, 480}, {540, 480}, 60},
+                                         {540, 1200, {270, 50}, {270, 600}, 60},
+                                         {1080, 1920, {-1, -1}, {540, 960}, 120}}) {
+    Open(c.width, c.height);
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    AddSprite({0, 0, 0}, kRed);
+    AddSprite({1, 0, 0}, kGreen);
+    const Image image = Frame();
+    ASSERT_EQ(image.width, c.width);
+    if (c.bar.x >= 0) {
+      EXPECT_TRUE(Near(image.At(c.bar.x, c.bar.y), kBlue)) << c.width;
+    }
+    EXPECT_TRUE(Near(image.At(c.centre.x, c.centre.y), kRed)) << c.width;
+    EXPECT_TRUE(Near(image.At(c.centre.x + c.pixelsPerUnit, c.centre.y), kGreen)) << c.width;
+    EXPECT_TRUE(Near(image.At(c.centre.x, c.centre.y + c.pixelsPerUnit), kBlack)) << c.width;
+  }
+}
+
+TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
+  // A view keeps what stayed the same from frame to frame; a new view starts from nothing.
+  ObjectRef backdrop = AddSprite({0, 0, 10}, {0.2f, 0.2f, 0.3f, 1}, {9, 16});
+  ObjectRef red = AddSprite({-1, 1, 5}, kRed, {2, 2});
+  ObjectRef green = AddSprite({0, 0, 0}, kGreen, {2, 2});
+  ObjectRef label = AddLabel("Score 1", {1, 1, 1, 1});
+  label->SetLocalPosition({0, -3, -1});
+  const std::vector<std::function<void()>> changes{
+      [&] {
+        green->SetLocalPosition({0.5f, 0, 0});
+      },
+      [&] {
+        backdrop->sprite->color = {0.3f, 0.1f, 0.1f, 1};
+      },
+      [&] { red->SetActive(false); },
+      [&] { label->text->text = "Score 2"; },
+      [&] {
+        view_->renderer().background = {0, 0, 0.5f, 1};
+      },
+      [&] { backdrop->sprite->color.a = 0.5f; },
+      [&] {
+        AddSprite({2, 2, 20}, kGreen);
+      },
+  };
+  for (size_t change = 0; change <= changes.size(); ++change) {
+    for (int frame = 0; frame < 4; ++frame) {
+      const Image kept = Frame();
+      ViewOptions options;
+      options.window = false;
+      options.assetFolder = folder_;
+      Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
+      ASSERT_TRUE(fresh.ok());
+      (*fresh)->renderer().background = view_->renderer().background;
+      (*fresh)->Draw(world_, camera_, gui_, 0);
+      Result<Image> expected = (*fresh)->Capture();
+      ASSERT_TRUE(expected.ok());
+      ASSERT_TRUE(kept.rgba == expected->rgba) << "after change " << change << ", frame " << frame;
+    }
+    if (change < changes.size()) changes[change]();
+  }
+}
+
+TEST_F(RendererTest, ButtonsAreLightPanelsWithDarkLabelsFromTheTopLeft) {
+  gui_.Begin(Input{}, 960);
+  (void)gui_.DrawButton({100, 100, 200, 80}, "Play");
+  const Image image = Frame();
+  auto light = [&](int x, int y) {
+    const uint8_t* p = image.At(x, y);
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+  };
+  EXPECT_TRUE(light(110, 140));
+  EXPECT_TRUE(light(290, 140));
+  EXPECT_FALSE(light(95, 140));
+  EXPECT_FALSE(light(110, 960 - 140)) << "the rectangle's origin is the top left";
+  int dark = 0;
+  for (int y = 110; y < 170; ++y)
+    for (int x = 130; x < 270; ++x) dark += image.At(x, y)[0] < 100 ? 1 : 0;
+  EXPECT_GT(dark, 150) << "the label";
+}
+
+TEST_F(RendererTest, ParticlesDrawWithTheEmittersArtAndDepth) {
+  ObjectRef sparks = world_.Create("Sparks");
+  sparks->SetLocalPosition({-2, -2, 0});
+  ParticleEmitter emitter;
+  emitter.sprite = "square";
+  emitter.burst = 3;
+  emitter.speedMin = emitter.speedMax = 0;
+  emitter.sizeStart = emitter.sizeEnd = 0.5f;
+  emitter.colors = {kGreen};
+  emitter.fade = false;
+  sparks->particles = emitter;
+  Image image = Frame();
+  EXPECT_TRUE(Near(At(image, -2, -2), kGreen));
+  EXPECT_TRUE(Near(At(image, -2.4f, -2), kBlack)) << "half a unit across";
+  AddSprite({-2, -2, -1}, kRed);
+  image = Frame();
+  EXPECT_TRUE(Near(At(image, -2, -2), kRed)) << "a sprite nearer the camera hides them";
+}
+
+TEST_F(RendererTest, DrawingAnEngineLeavesItsRandomSequenceAlone) {
+  std::unique_ptr<Store> drawnStore = Store::InMemory(), plainStore = Store::InMemory();
+  Engine drawn(EngineConfig{}, {}, *drawnStore, log_);
+  Engine plain(EngineConfig{}, {}, *plainStore, log_);
+  for (Engine* engine : {&drawn, &plain}) {
+    ObjectRef sparks = engine->world.Create("Sparks");
+    sparks->particles = ParticleEmitter{};
+    sparks->particles->rate = 100;
+  }
+  for (int frame = 0; frame < 20; ++frame) {
+    drawn.Step({});
+    view_->Draw(drawn);
+    plain.Step({});
+  }
+  ASSERT_FALSE(view_->particles().Live().empty());
+  const float age = view_->particles().Live().front().age;
+  EXPECT_GT(age, 0);
+  view_->Draw(drawn);
+  EXPECT_EQ(view_->particles().Live().front().age, age) << "no frame stepped, no time passed";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(drawn.random.Next(), plain.random.Next());
+}
+
+}  // namespace
+}  // namespace gemtide

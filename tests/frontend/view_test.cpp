@@ -1,0 +1,342 @@
+#include "frontend/view.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/renderer.h"
+#include "platform/camera.h"
+#include "platform/gui.h"
+#include "platform/scene.h"
+
+namespace gemtide {
+namespace {
+
+namespace fs = std::filesystem;
+
+void ExpectNear(Vec2 actual, Vec2 expected, const std::string& what, float tolerance = 1e-3f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+  EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+}
+
+TEST(ScreenMappingTest, WindowPointsMapToTheLogicalScreenBothWays) {
+  struct Point {
+    Vec2 window, logical;
+  };
+  struct Case {
+    const char* what;
+    Vec2 window, output;
+    float scale;
+    Vec2 origin;
+    std::vector<Point> points;
+  };
+  const std::vector<Case> cases{
+      {"the same size",
+       {540, 960},
+       {540, 960},
+       1,
+       {0, 0},
+       {{{0, 0}, {0, 960}}, {{540, 960}, {540, 0}}, {{100, 700}, {100, 260}}}},
+      {"a tall window: bars above and below",
+       {540, 1200},
+       {540, 1200},
+       1,
+       {0, 120},
+       {{{0, 120}, {0, 960}}, {{540, 1080}, {540, 0}}, {{10, 0}, {10, 1080}}}},
+      {"a wide window: bars left and right",
+       {1920, 960},
+       {1920, 960},
+       1,
+       {690, 0},
+       {{{690, 0}, {0, 960}}, {{1230, 960}, {540, 0}}, {{960, 480}, {270, 480}}}},
+      {"a larger window scales up",
+       {1080, 1920},
+       {1080, 1920},
+       2,
+       {0, 0},
+       {{{540, 960}, {270, 480}}, {{1080, 0}, {540, 960}}}},
+      {"HiDPI: twice the pixels of the points",
+       {540, 960},
+       {1080, 1920},
+       2,
+       {0, 0},
+       {{{270, 480}, {270, 480}}, {{540, 0}, {540, 960}}, {{0, 960}, {0, 0}}}},
+      {"HiDPI and wide",
+       {960, 480},
+       {1920, 960},
+       1,
+       {690, 0},
+       {{{345, 0}, {0, 960}}, {{480, 240}, {270, 480}}, {{615, 480}, {540, 0}}}},
+      {"a fractional scale",
+       {1920, 1080},
+       {1920, 1080},
+       1.125f,
+       {656, 0},
+       {{{656, 0}, {0, 960}}, {{656 + 303.75f, 540}, {270, 480}}}},
+  };
+  for (const Case& c : cases) {
+    const ScreenMapping m = ScreenMapping::Fit({540, 960}, c.window, c.output);
+    EXPECT_FLOAT_EQ(m.scale, c.scale) << c.what;
+    ExpectNear(m.origin, c.origin, c.what);
+    ExpectNear(m.LogicalToOutput({0, 960}), c.origin, c.what);
+    for (const Point& p : c.points) {
+      ExpectNear(m.WindowToLogical(p.window), p.logical, c.what);
+      ExpectNear(m.LogicalToWindow(p.logical), p.window, c.what);
+    }
+  }
+}
+
+TEST(ScreenMappingTest, AWindowWithNoSizeStillMapsToNumbers) {
+  const ScreenMapping m = ScreenMapping::Fit({540, 960}, {0, 0}, {0, 0});
+  const Vec2 p = m.WindowToLogical({10, 10});
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+class ViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  }
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("gemtide-view-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+    log_.SetQuiet(true);
+  }
+  void TearDown() override {
+    view_.reset();
+    fs::remove_all(folder_);
+  }
+
+  Result<std::unique_ptr<View>> Open(ViewOptions options) {
+    options.assetFolder = folder_;
+    return View::Open(options, log_);
+  }
+  void OpenOffscreen(int width, int height) {
+    ViewOptions options;
+    options.window = false;
+    options.width = width;
+    options.height = height;
+    Result<std::unique_ptr<View>> view = Open(options);
+    ASSERT_TRUE(view.ok()) << view.error().message;
+    view_ = std::move(*view);
+  }
+  void DrawBackground(Color colour) {
+    view_->renderer().background = colour;
+    World world;
+    view_->Draw(world, Camera{}, Gui{}, 0);
+  }
+
+  fs::path folder_;
+  Log log_;
+  std::unique_ptr<View> view_;
+};
+
+SDL_Event Mouse(uint32_t type, int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint32_t which = 0) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.which = which;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  return e;
+}
+
+SDL_Event Finger(uint32_t type, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+SDL_Event Key(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN, uint8_t repeat = 0) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = scancode;
+  e.key.repeat = repeat;
+  return e;
+}
+
+SDL_Event Quit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  return e;
+}
+
+Polled PushAndPoll(View& view, const std::vector<SDL_Event>& events) {
+  for (SDL_Event e : events) EXPECT_EQ(SDL_PushEvent(&e), 1);
+  return view.PollEvents();
+}
+
+TEST_F(ViewTest, EventsBecomeTheEnginesInputInLogicalPixels) {
+  // A 1080 x 960 picture: the 540 pixel wide view sits between bars 270 pixels wide.
+  OpenOffscreen(1080, 960);
+  struct Case {
+    const char* what;
+    std::vector<SDL_Event> events;
+    bool fire, escape, mute, quit;
+    Vec2 pointer;
+  };
+  const std::vector<Case> cases{
+      {"a left click",
+       {Mouse(SDL_MOUSEBUTTONDOWN, 540, 240), Mouse(SDL_MOUSEBUTTONUP, 540, 240)},
+       true,
+       false,
+       false,
+       false,
+       {270, 720}},
+      {"a right click moves the pointer only",
+       {Mouse(SDL_MOUSEBUTTONDOWN, 300, 0, SDL_BUTTON_RIGHT)},
+       false,
+       false,
+       false,
+       false,
+       {30, 960}},
+      {"moving", {Mouse(SDL_MOUSEMOTION, 810, 960)}, false, false, false, false, {540, 0}},
+      {"a finger, in coordinates of the whole window",
+       {Finger(SDL_FINGERDOWN, 0.5f, 0.25f)},
+       true,
+       false,
+       false,
+       false,
+       {270, 720}},
+      {"a finger moving",
+       {Finger(SDL_FINGERMOTION, 0.5f, 0.5f)},
+       false,
+       false,
+       false,
+       false,
+       {270, 480}},
+      {"the mouse echo of a touch is left to the finger event",
+       {Mouse(SDL_MOUSEBUTTONDOWN, 0, 0, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+        Mouse(SDL_MOUSEMOTION, 0, 0, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)},
+       false,
+       false,
+       false,
+       false,
+       {270, 480}},
+      {"escape", {Key(SDLK_ESCAPE)}, false, true, false, false, {270, 480}},
+      {"the back key",
+       {Key(SDLK_AC_BACK, SDL_SCANCODE_AC_BACK)},
+       false,
+       true,
+       false,
+       false,
+       {270, 480}},
+      {"M", {Key(SDLK_m)}, false, false, true, false, {270, 480}},
+      {"a held key's repeats",
+       {Key(SDLK_m, SDL_SCANCODE_M, 1), Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 1)},
+       false,
+       false,
+       false,
+       false,
+       {270, 480}},
+      {"F11 without a window", {Key(SDLK_F11)}, false, false, false, false, {270, 480}},
+      {"the close button", {Quit()}, false, false, false, true, {270, 480}},
+      {"nothing", {}, false, false, false, false, {270, 480}},
+  };
+  for (const Case& c : cases) {
+    const Polled polled = PushAndPoll(*view_, c.events);
+    EXPECT_EQ(polled.input.fire1Down, c.fire) << c.what;
+    EXPECT_EQ(polled.input.mouse0Down, c.fire) << c.what;
+    EXPECT_EQ(polled.input.escapeDown, c.escape) << c.what;
+    EXPECT_EQ(polled.toggleMute, c.mute) << c.what;
+    EXPECT_EQ(polled.quit, c.quit) << c.what;
+    ExpectNear(polled.input.pointer, c.pointer, c.what);
+  }
+}
+
+TEST_F(ViewTest, APressIsKeptUntilThePollThatReturnsIt) {
+  OpenOffscreen(540, 960);
+  const Polled first =
+      PushAndPoll(*view_, {Mouse(SDL_MOUSEBUTTONDOWN, 100, 100), Mouse(SDL_MOUSEBUTTONUP, 100, 100),
+                           Mouse(SDL_MOUSEMOTION, 120, 100), Key(SDLK_ESCAPE)});
+  EXPECT_TRUE(first.input.fire1Down) << "released before the poll, still a press";
+  EXPECT_TRUE(first.input.escapeDown);
+  ExpectNear(first.input.pointer, {120, 860}, "the latest pointer");
+  const Polled second = view_->PollEvents();
+  EXPECT_FALSE(second.input.fire1Down) << "taken once";
+  EXPECT_FALSE(second.input.escapeDown);
+  ExpectNear(second.input.pointer, {120, 860}, "the pointer stays where it was");
+}
+
+TEST_F(ViewTest, ScreenshotsWriteTheLastDrawnFrame) {
+  OpenOffscreen(270, 480);
+  DrawBackground({0, 1, 0, 1});
+  const fs::path shot = folder_ / "shot.png";
+  ASSERT_TRUE(view_->SavePng(shot).ok());
+  SDL_Surface* loaded = IMG_Load(shot.string().c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(rgba, nullptr);
+  EXPECT_EQ(rgba->w, 270);
+  EXPECT_EQ(rgba->h, 480);
+  const uint8_t* pixel = static_cast<const uint8_t*>(rgba->pixels) + 100 * rgba->pitch + 50 * 4;
+  EXPECT_EQ(pixel[0], 0);
+  EXPECT_EQ(pixel[1], 255);
+  EXPECT_EQ(pixel[2], 0);
+  SDL_FreeSurface(rgba);
+
+  const Status failed = view_->SavePng(folder_ / "no-such-folder" / "shot.png");
+  EXPECT_FALSE(failed.ok());
+  EXPECT_NE(failed.message().find("no-such-folder"), std::string::npos) << failed.message();
+}
+
+TEST_F(ViewTest, AWindowKeepsItsFrameForScreenshots) {
+  ViewOptions options;
+  options.width = 270;
+  options.height = 480;
+  Result<std::unique_ptr<View>> view = Open(options);
+  ASSERT_TRUE(view.ok()) << view.error().message;
+  view_ = std::move(*view);
+  EXPECT_FALSE(view_->Capture().ok()) << "nothing drawn yet";
+  DrawBackground({1, 0, 0, 1});
+  Result<Image> image = view_->Capture();
+  ASSERT_TRUE(image.ok()) << image.error().message;
+  ASSERT_EQ(image->width, 270);
+  const uint8_t* pixel = image->At(135, 240);
+  EXPECT_EQ(pixel[0], 255);
+  EXPECT_EQ(pixel[1], 0);
+  EXPECT_EQ(pixel[2], 0);
+}
+
+TEST_F(ViewTest, OpeningFailsWithAClearError) {
+  struct Case {
+    const char* what;
+    ViewOptions options;
+    std::string expected;
+  };
+  ViewOptions noFonts;
+  noFonts.window = false;
+  noFonts.fontFolder = folder_ / "fonts";
+  ViewOptions noSize;
+  noSize.window = false;
+  noSize.width = 0;
+  for (const Case& c : std::vector<Case>{
+           {"fonts missing", noFonts, (folder_ / "fonts" / "DejaVuSans.ttf").string()},
+           {"no size", noSize, "positive size"}}) {
+    Result<std::unique_ptr<View>> view = Open(c.options);
+    ASSERT_FALSE(view.ok()) << c.what;
+    EXPECT_NE(view.error().message.find(c.expected), std::string::npos) << view.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace gemtide
