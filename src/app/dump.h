@@ -7,13 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/game.h"
 #include "platform/engine.h"
 #include "platform/result.h"
 
 namespace gemtide {
-
-// Adds what a part of the game knows (the board, say) to the dump.
-using DumpSection = std::function<void(const Engine&, nlohmann::json&)>;
 
 nlohmann::json Dump(const Engine& engine, const std::vector<DumpSection>& sections);
 Status WriteDump(const std::filesystem::path& path, const nlohmann::json& dump);

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/dump.h"
-#include "app/game.h"
+#include "game/game.h"
 #include "app/input_script.h"
 #include "app/trace.h"
 #include "frontend/mixer.h"

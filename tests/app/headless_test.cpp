@@ -96,6 +96,10 @@ struct BadRun {
   bool usage;
 };
 
+void PrintTo(const BadRun& run, std::ostream* os) {
+  *os << run.name;
+}
+
 class HeadlessErrorTest : public HeadlessTest, public ::testing::WithParamInterface<BadRun> {};
 
 TEST_P(HeadlessErrorTest, SaysWhatIsWrongAndStops) {

@@ -487,7 +487,7 @@ TEST_F(RendererTest, TheViewKeepsItsAspectWithBarsAround) {
 
 TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
   // A view keeps what stayed the same from frame to frame; a new view starts from nothing.
-  ObjectRef backdrop = AddSprite({0, 0, 10}, {0.2f, 0.2f, 0.3f, 1}, {9, 16});
+  ObjectRef backdrop = AddSprite({0, 0, 10}, {0.2f, 0.2f, 0.3f, 1}, {8, 14});
   ObjectRef red = AddSprite({-1, 1, 5}, kRed, {2, 2});
   ObjectRef green = AddSprite({0, 0, 0}, kGreen, {2, 2});
   ObjectRef label = AddLabel("Score 1", {1, 1, 1, 1});

@@ -36,9 +36,9 @@ inline std::filesystem::path FreshFolder(const std::string& name) {
 // safe words.
 inline ProgramRun RunProgram(const std::string& args, const std::filesystem::path& dir,
                              const std::string& env = "") {
-  const char* bin = std::getenv("GEMTIDE_BIN");
-  EXPECT_NE(bin, nullptr) << "GEMTIDE_BIN names the program; CTest sets it";
-  if (!bin) return {};
+  // CTest names the program; a test binary run by hand finds it in its build folder.
+  const char* named = std::getenv("GEMTIDE_BIN");
+  const std::string bin = named ? named : GEMTIDE_BINARY_DIR "/gemtide";
   const auto out = dir / "stdout.txt";
   const auto err = dir / "stderr.txt";
   const std::string command = "cd '" + dir.string() +

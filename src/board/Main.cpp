@@ -1,0 +1,171 @@
+#include "board/Main.h"
+
+#include <cmath>
+
+namespace gemtide {
+
+void Main::Fields(FieldList<Main>& f) {
+  f.Add("_indicator", &Main::_indicator);
+  f.Add("_listOfGems", &Main::_listOfGems);
+  f.Add("_emptyGameobject", &Main::_emptyGameobject);
+  f.Add("_canTransitDiagonally", &Main::_canTransitDiagonally);
+  f.Add("_gridWidth", &Main::_gridWidth);
+  f.Add("_gridHeight", &Main::_gridHeight);
+  f.Add("_theJokerGem", &Main::_theJokerGem);
+  f.Add("_theJokerGemPurcentToAppear", &Main::_theJokerGemPurcentToAppear);
+  f.Add("_theRandomizeGem", &Main::_theRandomizeGem);
+  f.Add("_theRandomizePurcentToAppear", &Main::_theRandomizePurcentToAppear);
+  f.Add("_randomizeGemEffectWhenMatch", &Main::_randomizeGemEffectWhenMatch);
+  f.Add("RandomizeSound", &Main::RandomizeSound);
+  f.Add("_theRandomizeNumberOfGems", &Main::_theRandomizeNumberOfGems);
+  f.Add("_theChangeFateGem", &Main::_theChangeFateGem);
+  f.Add("_theChangeFatePurcentToAppear", &Main::_theChangeFatePurcentToAppear);
+  f.Add("_changeFateGemEffectWhenMatch", &Main::_changeFateGemEffectWhenMatch);
+  f.Add("ChangeFateSound", &Main::ChangeFateSound);
+  f.Add("_theFlappyBirdGem", &Main::_theFlappyBirdGem);
+  f.Add("_theFlappyBirdPurcentToAppear", &Main::_theFlappyBirdPurcentToAppear);
+  f.Add("_flappyBirdGemEffectWhenMatch", &Main::_flappyBirdGemEffectWhenMatch);
+  f.Add("FlappySound", &Main::FlappySound);
+  f.Add("_theFlappyBirdStartingPosition", &Main::_theFlappyBirdStartingPosition);
+  f.Add("_theFlappyBirdCharacter", &Main::_theFlappyBirdCharacter);
+  f.Add("_flappyBirdCharacterXVelocity", &Main::_flappyBirdCharacterXVelocity);
+  f.Add("_theResetimeGem", &Main::_theResetimeGem);
+  f.Add("_theResetimePurcentToAppear", &Main::_theResetimePurcentToAppear);
+  f.Add("_theResetimeGemEffectWhenMatch", &Main::_theResetimeGemEffectWhenMatch);
+  f.Add("ResetTimeSound", &Main::ResetTimeSound);
+  f.Add("_theResetimeAmount", &Main::_theResetimeAmount);
+  f.Add("_theBlackHoleGem", &Main::_theBlackHoleGem);
+  f.Add("_theBlackHolePurcentToAppear", &Main::_theBlackHolePurcentToAppear);
+  f.Add("_theBlackHoleGemEffectWhenMatch", &Main::_theBlackHoleGemEffectWhenMatch);
+  f.Add("BlackHoleSound", &Main::BlackHoleSound);
+  f.Add("_theBlackHoleToAnimate", &Main::_theBlackHoleToAnimate);
+  f.Add("_theBlackNumberOfGemsToAspire", &Main::_theBlackNumberOfGemsToAspire);
+  f.Add("_theBombGem", &Main::_theBombGem);
+  f.Add("_theBombPurcentToAppear", &Main::_theBombPurcentToAppear);
+  f.Add("_theBombGemEffectWhenMatch", &Main::_theBombGemEffectWhenMatch);
+  f.Add("BombermanSound", &Main::BombermanSound);
+  f.Add("_theBombExplosion", &Main::_theBombExplosion);
+  f.Add("_theBombNumberOfGemsToExplode", &Main::_theBombNumberOfGemsToExplode);
+  f.Add("_theFreezeGem", &Main::_theFreezeGem);
+  f.Add("_theFreezePurcentToAppear", &Main::_theFreezePurcentToAppear);
+  f.Add("_theFreezeGemEffectWhenMatch", &Main::_theFreezeGemEffectWhenMatch);
+  f.Add("FreezeSound", &Main::FreezeSound);
+  f.Add("_theFreezeEffect", &Main::_theFreezeEffect);
+  f.Add("_theFreezeTimeToStay", &Main::_theFreezeTimeToStay);
+  f.Add("_theFreezeNumberOfGems", &Main::_theFreezeNumberOfGems);
+  f.Add("_theIncreasetimeGem", &Main::_theIncreasetimeGem);
+  f.Add("_theIncreasetimePurcentToAppear", &Main::_theIncreasetimePurcentToAppear);
+  f.Add("_theIncreasetimeGemEffectWhenMatch", &Main::_theIncreasetimeGemEffectWhenMatch);
+  f.Add("IncreaseTimeSound", &Main::IncreaseTimeSound);
+  f.Add("_theIncreasetimeAmount", &Main::_theIncreasetimeAmount);
+  f.Add("_theBlindnessGem", &Main::_theBlindnessGem);
+  f.Add("_theBlindnessPurcentToAppear", &Main::_theBlindnessPurcentToAppear);
+  f.Add("_theBlindnessGemEffectWhenMatch", &Main::_theBlindnessGemEffectWhenMatch);
+  f.Add("BlindnessSound", &Main::BlindnessSound);
+  f.Add("_theBlindnessToAnimate", &Main::_theBlindnessToAnimate);
+  f.Add("_theBlindnessTimeToStay", &Main::_theBlindnessTimeToStay);
+  f.Add("_Tutorial", &Main::_Tutorial);
+  f.Add("_particleEffect", &Main::_particleEffect);
+  f.Add("_particleEffectWhenMatch", &Main::_particleEffectWhenMatch);
+  f.Add("_particleEffectWhenMatchTheJoker", &Main::_particleEffectWhenMatchTheJoker);
+  f.Add("_MessageEffectWhenShown", &Main::_MessageEffectWhenShown);
+  f.Add("_Message", &Main::_Message);
+  f.Add("MatchSound", &Main::MatchSound);
+  f.Add("JokerMatchSound", &Main::JokerMatchSound);
+  f.Add("MenuSound", &Main::MenuSound);
+  f.Add("TimeUpSound", &Main::TimeUpSound);
+  f.Add("EndSound", &Main::EndSound);
+  f.Add("BestScoreSound", &Main::BestScoreSound);
+  f.Add("PowerSound", &Main::PowerSound);
+  f.Add("LevelUpSound", &Main::LevelUpSound);
+  f.Add("_timerCoef", &Main::_timerCoef);
+  f.Add("_Time", &Main::_Time);
+  f.Add("_TimeIsUp", &Main::_TimeIsUp);
+  f.Add("_PauseButton", &Main::_PauseButton);
+  f.Add("_PlayButton", &Main::_PlayButton);
+  f.Add("_MenuButton", &Main::_MenuButton);
+  f.Add("_ReloadButton", &Main::_ReloadButton);
+  f.Add("_PausedBackground", &Main::_PausedBackground);
+  f.Add("_ScoreBoard", &Main::_ScoreBoard);
+  f.Add("_CurrentScore", &Main::_CurrentScore);
+  f.Add("_BestScore", &Main::_BestScore);
+  f.Add("_CurrentLevel", &Main::_CurrentLevel);
+  f.Add("_BestLevel", &Main::_BestLevel);
+  f.Add("_Level", &Main::_Level);
+  f.Add("_LevelTextValue", &Main::_LevelTextValue);
+  f.Add("_CountDown", &Main::_CountDown);
+  f.Add("_scoreIncrement", &Main::_scoreIncrement);
+  f.Add("_Amount", &Main::_Amount);
+}
+
+Main::Main() {
+  isCountingDown = true;
+}
+
+void Main::Start() {
+  emptyName_ = _emptyGameobject->name + "(Clone)";
+  jokerName_ = _theJokerGem->name + "(Clone)";
+
+  progress = timing * _timerCoef;
+  const Vec3 timeScale = _Time->localScale();
+  _Time->SetLocalScale({Clamp01(progress), timeScale.y, 0});
+
+  _arrayOfShapes.assign(_gridWidth, std::vector<ObjectRef>(_gridHeight));
+  for (int x = 0; x < _gridWidth; ++x) {
+    for (int y = 0; y < _gridHeight; ++y) {
+      _arrayOfShapes[x][y] =
+          engine->Instantiate(_emptyGameobject, {float(x), float(y), 0}, Rotation());
+    }
+  }
+  // The board is released at once: no opening countdown holds it.
+  isPaused = false;
+  isCountingDown = false;
+  DoEmptyDown(_arrayOfShapes);
+}
+
+// The frame step: Escape, a fresh clear list, the press, the pause gate, the match step.
+void Main::Update() {
+  if (engine->input.escapeDown) engine->Quit();
+  std::vector<ObjectRef> clearList;
+  if (engine->input.fire1Down && !HandlePress()) return;
+  if (isPaused) return;
+  MatchStep(clearList);
+}
+
+bool Main::IsInstanceOf(ObjectRef candidate, const TemplateRef& t) const {
+  const GameObject* o = candidate.Get();
+  if (!o || !t) return false;
+  const std::string& name = o->name;
+  constexpr std::string_view kClone = "(Clone)";
+  return name.size() == t->name.size() + kClone.size() &&
+         name.compare(0, t->name.size(), t->name) == 0 &&
+         name.compare(t->name.size(), kClone.size(), kClone) == 0;
+}
+
+bool Main::IsEmptyMarker(ObjectRef candidate) const {
+  const GameObject* o = candidate.Get();
+  return o && o->name == emptyName_;
+}
+
+void Main::ClearCell(Vec3 at) {
+  const int x = static_cast<int>(std::trunc(at.x));
+  const int y = static_cast<int>(std::trunc(at.y));
+  ObjectRef& cell = _arrayOfShapes[x][y];
+  // A marker pushed out of the grid stands for no cell any more: it must neither linger
+  // in the scene nor answer presses.
+  if (IsEmptyMarker(cell)) engine->Destroy(cell);
+  cell = engine->Instantiate(_emptyGameobject, {float(x), float(y), -1}, Rotation());
+}
+
+void Main::PlaySound(const Sound& sound) {
+  if (object->audio) object->audio->PlayOneShot(sound);
+}
+
+bool Main::IsBoardBusy() const {
+  for (const auto& column : _arrayOfShapes)
+    for (const ObjectRef& cell : column)
+      if (engine->tweens.IsTweening(cell)) return true;
+  return false;
+}
+
+}  // namespace gemtide

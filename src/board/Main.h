@@ -1,0 +1,193 @@
+// The board controller: owns one round of the game scene (the board grid, the selection,
+// the flags, the score, the level and the clock). One class whose methods are defined across
+// the board/, scoring/, specials/ and presentation/ folders, each file one concern.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace gemtide {
+
+// The special effect started in the current frame step; None again at its end.
+enum class thePlayingEffect : int32_t {
+  None = 0,
+  ChangeFate = 1,
+  Randomize = 2,
+  FlappyBird = 3,
+  GemKiller = 4,  // no gem sets it
+  TimeReset = 5,
+  BLackHole = 6,
+  BombermanBomb = 7,
+  Freeze = 8,
+  TimeIncrease = 9,
+  Blindness = 10,
+};
+
+// The board grid: [x][y], x the column, y the row from the bottom.
+using Grid = std::vector<std::vector<ObjectRef>>;
+
+class Main : public Behaviour {
+ public:
+  static void Fields(FieldList<Main>& f);
+
+  Main();
+  void Start() override;  // the scene start
+  void Update() override;
+
+  // Board and selection.
+  TemplateRef _indicator;
+  Grid _arrayOfShapes;
+  ObjectRef _currentIndicator;
+  ObjectRef _FirstObject;
+  ObjectRef _SecondObject;
+  std::vector<TemplateRef> _listOfGems;
+  TemplateRef _emptyGameobject;
+  bool _canTransitDiagonally = false;
+  int _gridWidth = 0;
+  int _gridHeight = 0;
+
+  // Joker and special gems.
+  TemplateRef _theJokerGem;
+  float _theJokerGemPurcentToAppear = 0;
+  TemplateRef _theRandomizeGem;
+  float _theRandomizePurcentToAppear = 0;
+  TemplateRef _randomizeGemEffectWhenMatch;
+  Sound RandomizeSound;
+  int _theRandomizeNumberOfGems = 0;
+  TemplateRef _theChangeFateGem;
+  float _theChangeFatePurcentToAppear = 0;
+  TemplateRef _changeFateGemEffectWhenMatch;
+  Sound ChangeFateSound;
+  TemplateRef _theFlappyBirdGem;
+  float _theFlappyBirdPurcentToAppear = 0;
+  TemplateRef _flappyBirdGemEffectWhenMatch;
+  Sound FlappySound;
+  Vec3 _theFlappyBirdStartingPosition;
+  TemplateRef _theFlappyBirdCharacter;
+  ObjectRef _currentFlappyBirdCharacter;
+  int _flappyBirdCharacterXVelocity = 0;
+  TemplateRef _theResetimeGem;
+  float _theResetimePurcentToAppear = 0;
+  TemplateRef _theResetimeGemEffectWhenMatch;
+  Sound ResetTimeSound;
+  float _theResetimeAmount = 0;
+  TemplateRef _theBlackHoleGem;
+  float _theBlackHolePurcentToAppear = 0;
+  TemplateRef _theBlackHoleGemEffectWhenMatch;
+  Sound BlackHoleSound;
+  TemplateRef _theBlackHoleToAnimate;
+  int _theBlackNumberOfGemsToAspire = 0;
+  TemplateRef _theBombGem;
+  float _theBombPurcentToAppear = 0;
+  TemplateRef _theBombGemEffectWhenMatch;
+  Sound BombermanSound;
+  TemplateRef _theBombExplosion;
+  int _theBombNumberOfGemsToExplode = 0;
+  TemplateRef _theFreezeGem;
+  float _theFreezePurcentToAppear = 0;
+  TemplateRef _theFreezeGemEffectWhenMatch;
+  Sound FreezeSound;
+  TemplateRef _theFreezeEffect;
+  float _theFreezeTimeToStay = 0;
+  int _theFreezeNumberOfGems = 0;
+  TemplateRef _theIncreasetimeGem;
+  float _theIncreasetimePurcentToAppear = 0;
+  TemplateRef _theIncreasetimeGemEffectWhenMatch;
+  Sound IncreaseTimeSound;
+  float _theIncreasetimeAmount = 0;
+  TemplateRef _theBlindnessGem;
+  float _theBlindnessPurcentToAppear = 0;
+  TemplateRef _theBlindnessGemEffectWhenMatch;
+  Sound BlindnessSound;
+  TemplateRef _theBlindnessToAnimate;
+  float _theBlindnessTimeToStay = 0;
+
+  // Effects and their bookkeeping.
+  ObjectRef _Tutorial;
+  TemplateRef _particleEffect;
+  TemplateRef _particleEffectWhenMatch;
+  TemplateRef _particleEffectWhenMatchTheJoker;
+  std::vector<ObjectRef> _currentParticleEffets;
+  TemplateRef _MessageEffectWhenShown;
+  TemplateRef _Message;
+  std::vector<std::string> ListOfMessages;
+
+  // Sounds.
+  Sound MatchSound;
+  Sound JokerMatchSound;
+  Sound MenuSound;
+  Sound TimeUpSound;
+  Sound EndSound;
+  Sound BestScoreSound;
+  Sound PowerSound;
+  Sound LevelUpSound;
+
+  // Timer.
+  float timing = 0;
+  float _timerCoef = 0;
+  float progress = 0;
+  ObjectRef _Time;
+  ObjectRef _TimeIsUp;
+
+  // Screen objects.
+  ObjectRef _PauseButton;
+  ObjectRef _PlayButton;
+  ObjectRef _MenuButton;
+  ObjectRef _ReloadButton;
+  ObjectRef _PausedBackground;
+  ObjectRef _ScoreBoard;
+  ObjectRef _CurrentScore;
+  ObjectRef _BestScore;
+  ObjectRef _CurrentLevel;
+  ObjectRef _BestLevel;
+  ObjectRef _Level;
+  ObjectRef _LevelTextValue;
+  TemplateRef _CountDown;
+
+  // State flags and the playing effect.
+  bool isPaused = false;
+  bool isEnded = false;
+  bool isCountingDown = false;
+  thePlayingEffect _thePlayingEffect = thePlayingEffect::None;
+  bool _BestScoreReached = false;
+  bool _BestLevelReached = false;
+
+  // Score and level.
+  int _scoreIncrement = 0;
+  int _scoreTotal = 0;
+  int level = 0;
+  float ScoreByLevel = 0;
+  float maxProgress = 0;
+  float _Amount = 0;
+
+  // Operations, each in the file of its concern.
+  std::vector<ObjectRef> FindMatch(const Grid& cells);     // match_finder.cpp
+  void DoSwapMotion(ObjectRef a, ObjectRef b);             // swap.cpp
+  void DoSwapTile(ObjectRef a, ObjectRef b, Grid& cells);  // swap.cpp
+  void DoEmptyDown(Grid& cells);                           // refill.cpp
+  Routine ShowMessage(TemplateRef go, std::string s);      // presentation/messages.cpp
+  void AnimateBigSmall(TemplateRef go, Vec3 position, std::string s);
+
+ private:
+  // The frame step's stages (frame_step.cpp, match_step.cpp).
+  bool HandlePress();  // false ends the frame step
+  void MatchStep(std::vector<ObjectRef>& clearList);
+
+  // Shared small steps (Main.cpp).
+  bool IsInstanceOf(ObjectRef object, const TemplateRef& t) const;
+  bool IsEmptyMarker(ObjectRef object) const;
+  // Puts a fresh empty cell marker in the cell under `at` (truncated towards zero).
+  void ClearCell(Vec3 at);
+  void PlaySound(const Sound& sound);
+  Quat Rotation() const { return object->Rotation(); }
+  bool IsBoardBusy() const;
+
+  std::string emptyName_;  // instance names, fixed once the scene starts
+  std::string jokerName_;
+};
+
+}  // namespace gemtide

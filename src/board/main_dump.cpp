@@ -1,0 +1,48 @@
+// The board controller's part of the end-of-run dump.
+#include <nlohmann/json.hpp>
+
+#include "board/Main.h"
+
+namespace gemtide {
+
+namespace {
+nlohmann::json NameOrNull(const ObjectRef& ref) {
+  const GameObject* o = ref.Get();
+  if (!o) return nullptr;
+  std::string name = o->name;
+  if (const size_t clone = name.rfind("(Clone)"); clone != std::string::npos) name.erase(clone);
+  return name;
+}
+}  // namespace
+
+void DumpMain(const Engine& engine, nlohmann::json& dump) {
+  const Main* main = nullptr;
+  for (const ObjectRef& r : engine.world.Objects())
+    if (const GameObject* o = r.Get(); o && !o->removed() && (main = o->GetBehaviour<Main>()))
+      break;
+  if (!main) return;
+  nlohmann::json grid = nlohmann::json::array(), tags = nlohmann::json::array();
+  for (const auto& column : main->_arrayOfShapes) {
+    nlohmann::json names = nlohmann::json::array(), columnTags = nlohmann::json::array();
+    for (const ObjectRef& cell : column) {
+      names.push_back(NameOrNull(cell));
+      columnTags.push_back(cell ? nlohmann::json(cell->tag) : nlohmann::json(nullptr));
+    }
+    grid.push_back(std::move(names));
+    tags.push_back(std::move(columnTags));
+  }
+  dump["main"] = {{"grid", std::move(grid)},
+                  {"tags", std::move(tags)},
+                  {"score", main->_scoreTotal},
+                  {"level", main->level},
+                  {"timing", main->timing},
+                  {"progress", main->progress},
+                  {"isPaused", main->isPaused},
+                  {"isEnded", main->isEnded},
+                  {"isCountingDown", main->isCountingDown},
+                  {"first", NameOrNull(main->_FirstObject)},
+                  {"second", NameOrNull(main->_SecondObject)},
+                  {"messages", main->ListOfMessages}};
+}
+
+}  // namespace gemtide

@@ -1,0 +1,66 @@
+// Gravity and refill: gems fall into the gaps, new gems drop in from above the board.
+#include "board/Main.h"
+
+namespace gemtide {
+
+void Main::DoEmptyDown(Grid& cells) {
+  const int width = static_cast<int>(cells.size());
+  const int height = width > 0 ? static_cast<int>(cells[0].size()) : 0;
+
+  // Fall: only grid entries move; each column ends with its gems packed at the bottom.
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      if (!IsEmptyMarker(cells[x][y])) continue;
+      for (int l = y; l < height; ++l) {
+        if (!IsEmptyMarker(cells[x][l])) {
+          std::swap(cells[x][y], cells[x][l]);
+          break;
+        }
+      }
+    }
+  }
+
+  // Refill. The thresholds are compared with one draw in this order, so they act as
+  // cumulative bounds: a kind is drawn between the largest earlier threshold and its own.
+  const std::pair<const float*, const TemplateRef*> kinds[] = {
+      {&_theChangeFatePurcentToAppear, &_theChangeFateGem},
+      {&_theBlindnessPurcentToAppear, &_theBlindnessGem},
+      {&_theBlackHolePurcentToAppear, &_theBlackHoleGem},
+      {&_theBombPurcentToAppear, &_theBombGem},
+      {&_theFlappyBirdPurcentToAppear, &_theFlappyBirdGem},
+      {&_theFreezePurcentToAppear, &_theFreezeGem},
+      {&_theRandomizePurcentToAppear, &_theRandomizeGem},
+      {&_theIncreasetimePurcentToAppear, &_theIncreasetimeGem},
+      {&_theResetimePurcentToAppear, &_theResetimeGem},
+      {&_theJokerGemPurcentToAppear, &_theJokerGem},
+  };
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      if (!IsEmptyMarker(cells[x][y])) continue;
+      const float r = engine->random.Range(0.0f, 100.0f);
+      engine->Destroy(cells[x][y]);
+      const TemplateRef* chosen = nullptr;
+      for (const auto& [threshold, gem] : kinds) {
+        if (r < *threshold) {
+          chosen = gem;
+          break;
+        }
+      }
+      const TemplateRef& gem =
+          chosen ? *chosen
+                 : _listOfGems[engine->random.Range(0, static_cast<int>(_listOfGems.size()))];
+      cells[x][y] = engine->Instantiate(gem, {float(x), float(height + 1), 0}, Rotation());
+    }
+  }
+
+  // Motion: every object of the board slides to its cell, moved or not, so the board stays
+  // busy until all of it has come to rest.
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      engine->tweens.Play(
+          TweenSpec::Position(cells[x][y], {float(x), float(y), -1}, 0.4f, Ease::OutQuart));
+    }
+  }
+}
+
+}  // namespace gemtide

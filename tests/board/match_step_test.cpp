@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/board_fixture.h"
+
+namespace gemtide {
+namespace {
+
+class MatchStepTest : public testing::BoardFixture {
+ protected:
+  void SetUp() override { StartGame(); }
+  int Count(const std::vector<std::string>& list, const std::string& item) {
+    return static_cast<int>(std::count(list.begin(), list.end(), item));
+  }
+};
+
+struct PraiseCase {
+  const char* name;
+  std::vector<std::string> rows;
+  int cleared;
+  std::vector<std::string> shown;
+};
+
+class PraiseTest : public MatchStepTest, public ::testing::WithParamInterface<PraiseCase> {};
+
+TEST_P(PraiseTest, CountsEveryRunOfTheFrameTogether) {
+  Layout(GetParam().rows);
+  Step();
+  EXPECT_EQ(main->_scoreTotal, GetParam().cleared * 10);
+  EXPECT_EQ(notes_, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, PraiseTest,
+    ::testing::Values(PraiseCase{"Three", {"GBG", "BGB", "RRR"}, 3, {}},
+                      PraiseCase{"Four", {"GBGB", "BGBG", "RRRR"}, 4, {"Superb!!"}},
+                      PraiseCase{"Five", {"GBGBG", "BGBGB", "RRRRR"}, 5, {"Outstanding!!"}},
+                      PraiseCase{"TwoRunsOfThree", {"GBG", "YYY", "RRR"}, 6, {"Marvelous!!"}},
+                      PraiseCase{
+                          "SevenInAnL", {"RGBG", "RBGB", "RGBG", "RRRR"}, 7, {"Marvelous!!"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MatchStepTest, PlainGemsPlayTheirSoundAndShowTheirEffectForOneSecond) {
+  Layout({"GBG", "BGB", "RRR"});
+  Step();
+  const std::vector<std::string> sounds = TakeSounds();
+  EXPECT_EQ(Count(sounds, "MatchSound"), 3);
+  ASSERT_EQ(CountNamed("MatchEffect(Clone)"), 3);
+  for (const ObjectRef& r : engine_->world.Objects()) {
+    if (r->name == "MatchEffect(Clone)") {
+      EXPECT_EQ(r->Position().z, -2);
+    }
+  }
+  Step(59);
+  EXPECT_EQ(CountNamed("MatchEffect(Clone)"), 3);
+  Step();
+  EXPECT_EQ(CountNamed("MatchEffect(Clone)"), 0);
+}
+
+TEST_F(MatchStepTest, JokersAndSpecialGemsTakeTheirOwnRow) {
+  // The joker starts a run up its column (J b G) and along its row (J R R); the bombs
+  // make a run of their own.
+  Layout({"GBG", "bbb", "JRR"});
+  Step();
+  EXPECT_EQ(main->_scoreTotal, 70);
+  const std::vector<std::string> sounds = TakeSounds();
+  EXPECT_EQ(Count(sounds, "JokerMatchSound"), 4) << "the joker and three bombs";
+  EXPECT_EQ(Count(sounds, "MatchSound"), 3);
+  EXPECT_EQ(CountNamed("MatchEffect(Clone)"), 3);
+  EXPECT_EQ(CountNamed("JokerEffect(Clone)"), 1);
+  EXPECT_EQ(CountNamed("BombEffect(Clone)"), 3);
+  Step(179);
+  EXPECT_EQ(CountNamed("BombEffect(Clone)"), 3);
+  Step();
+  EXPECT_EQ(CountNamed("BombEffect(Clone)"), 0) << "special effects stay 3 s";
+}
+
+TEST_F(MatchStepTest, AFrozenGemScoresAndCountsButStays) {
+  Layout({"GBGB", "BGBG", "RRRR"});
+  const ObjectRef frozen = Cell(2, 0);
+  frozen->tag = "Freeze";
+  Step();
+  EXPECT_EQ(main->_scoreTotal, 40);
+  EXPECT_EQ(notes_, (std::vector<std::string>{"Superb!!"}));
+  Step();
+  EXPECT_TRUE(frozen) << "skipped, untouched";
+  EXPECT_EQ(Count(logLines_, "Freeze"), 1);
+  EXPECT_EQ(Count(logLines_, "Untagged"), 3) << "every entry's tag is logged";
+}
+
+TEST_F(MatchStepTest, ClearedCellsGetMarkersThenTheRefillFillsThem) {
+  Layout({"GBG", "BGB", "RRR"});
+  const ObjectRef red = Cell(0, 0);
+  Step();
+  EXPECT_FALSE(red) << "removed at the end of the frame that cleared it";
+  for (const std::string& row : Rows()) EXPECT_EQ(row.find('.'), std::string::npos);
+  EXPECT_EQ(CountNamed("Empty(Clone)"), 0) << "the refill of the same frame took every marker";
+  EXPECT_GT(Cell(0, 2)->Position().y, 3) << "new gems drop from above the board";
+}
+
+TEST_F(MatchStepTest, ACascadeIsASeparateResolution) {
+  // Two rows go at once; the three blues of the first column then fall together.
+  Layout({"BYO", "GGG", "BYP", "BGY", "RRR"});
+  Step();
+  EXPECT_EQ(main->_scoreTotal, 60);
+  EXPECT_EQ(notes_, (std::vector<std::string>{"Marvelous!!"}));
+  Step(23);
+  EXPECT_EQ(main->_scoreTotal, 60) << "the falling gems keep the board busy";
+  Settle();
+  Step();
+  EXPECT_GE(main->_scoreTotal, 90) << "the cascade is scored in a later frame";
+}
+
+TEST_F(MatchStepTest, AnUnmatchedSwapWaitsForTheBoardThenGoesBack) {
+  Layout({"RBG", "GRB", "BGR"});
+  main->_FirstObject = Cell(0, 0);
+  main->_SecondObject = Cell(1, 0);
+  engine_->tweens.Play(TweenSpec::LocalScale(Cell(2, 2), {1, 1, 1}, 0.1f, Ease::Linear));
+  Step();
+  EXPECT_TRUE(main->_FirstObject) << "busy: the pair waits";
+  Settle();
+  Step();
+  EXPECT_FALSE(main->_FirstObject);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"RBG", "GRB", "GBR"}));
+  EXPECT_TRUE(TakeSounds().empty()) << "no sound for the swap back";
+}
+
+TEST_F(MatchStepTest, OneSelectedGemAloneWaits) {
+  Layout({"RBG", "GRB", "BGR"});
+  main->_FirstObject = Cell(0, 0);
+  Step(3);
+  EXPECT_TRUE(main->_FirstObject == Cell(0, 0));
+}
+
+TEST_F(MatchStepTest, TweensOutsideTheGridDoNotHoldTheBoard) {
+  Layout({"GBG", "BGB", "RRR"});
+  engine_->tweens.Play(TweenSpec::LocalScale(main->_PauseButton, {2, 2, 1}, 5, Ease::Linear));
+  Step();
+  EXPECT_EQ(main->_scoreTotal, 30);
+}
+
+TEST_F(MatchStepTest, TheStepRaisesANegativeClockWhenItResolves) {
+  Layout({"RBG", "GRB", "BGR"});
+  main->timing = -0.5f;
+  Step();
+  EXPECT_EQ(main->timing, -0.5f) << "no resolution, no change";
+  Layout({"GBG", "BGB", "RRR"});
+  Step();
+  EXPECT_EQ(main->timing, 0);
+}
+
+}  // namespace
+}  // namespace gemtide

@@ -1,0 +1,127 @@
+#include "support/board_fixture.h"
+
+#include <map>
+
+namespace gemtide::testing {
+
+namespace {
+const std::map<char, std::string>& Kinds() {
+  static const std::map<char, std::string> kinds = {
+      {'R', "Red"},       {'B', "Blue"},       {'G', "Green"},      {'Y', "Yellow"},
+      {'P', "Purple"},    {'O', "Orange"},     {'J', "Joker"},      {'.', "Empty"},
+      {'r', "Randomize"}, {'c', "ChangeFate"}, {'f', "FlappyBird"}, {'t', "ResetTime"},
+      {'h', "BlackHole"}, {'b', "Bomb"},       {'z', "Freeze"},     {'i', "IncreaseTime"},
+      {'l', "Blindness"}};
+  return kinds;
+}
+}  // namespace
+
+char LetterOf(const std::string& instanceName) {
+  for (const auto& [letter, name] : Kinds())
+    if (instanceName == name + "(Clone)") return letter;
+  return '?';
+}
+
+void BoardFixture::StartGame(std::vector<std::string> sets) {
+  log_.SetQuiet(true);
+  log_.AddListener([this](std::string_view line) { logLines_.emplace_back(line); });
+  EngineConfig config;
+  config.sceneFolder = std::string(GEMTIDE_SOURCE_DIR) + "/scenes";
+  config.seed = 12345;
+  for (const std::string& set : sets) {
+    Result<FieldOverride> o = ParseFieldOverride(set);
+    ASSERT_TRUE(o) << o.error().message;
+    config.overrides.push_back(*o);
+  }
+  BehaviourRegistry registry;
+  RegisterGameBehaviours(registry);
+  engine_ = std::make_unique<Engine>(config, std::move(registry), *store_, log_);
+  engine_->audio.AddListener([this](const AudioModel::Event& e) {
+    if (e.kind == AudioModel::EventKind::OneShot) sounds_.push_back(e.clip);
+  });
+  engine_->AddNoteListener([this](std::string_view event, std::string_view text) {
+    if (event == "message") notes_.emplace_back(text);
+  });
+  Status loaded = engine_->LoadFirstScene("Game");
+  ASSERT_TRUE(loaded) << loaded.message();
+  engine_->Step({});
+  main = engine_->world.Find("Board")->GetBehaviour<Main>();
+  ASSERT_NE(main, nullptr);
+}
+
+void BoardFixture::Layout(const std::vector<std::string>& rowsTopDown) {
+  const int height = static_cast<int>(rowsTopDown.size());
+  const int width = static_cast<int>(rowsTopDown[0].size());
+  for (auto& column : main->_arrayOfShapes) {
+    for (ObjectRef& cell : column) {
+      for (TweenHandle t : engine_->tweens.TweensOf(cell, true)) engine_->tweens.Kill(t);
+      engine_->Destroy(cell);
+    }
+  }
+  main->_gridWidth = width;
+  main->_gridHeight = height;
+  main->_arrayOfShapes.assign(width, std::vector<ObjectRef>(height));
+  for (int row = 0; row < height; ++row) {
+    ASSERT_EQ(static_cast<int>(rowsTopDown[row].size()), width) << "row " << row;
+    for (int x = 0; x < width; ++x) {
+      const int y = height - 1 - row;
+      const auto kind = Kinds().find(rowsTopDown[row][x]);
+      ASSERT_NE(kind, Kinds().end()) << "unknown letter " << rowsTopDown[row][x];
+      const TemplateRef* t = engine_->FindTemplate(kind->second);
+      ASSERT_NE(t, nullptr) << kind->second;
+      main->_arrayOfShapes[x][y] =
+          engine_->Instantiate(*t, {float(x), float(y), -1}, Quat::Identity());
+    }
+  }
+  sounds_.clear();
+}
+
+std::vector<std::string> BoardFixture::Rows() const {
+  std::vector<std::string> rows;
+  const int width = static_cast<int>(main->_arrayOfShapes.size());
+  const int height = width ? static_cast<int>(main->_arrayOfShapes[0].size()) : 0;
+  for (int y = height - 1; y >= 0; --y) {
+    std::string row;
+    for (int x = 0; x < width; ++x) {
+      const GameObject* o = main->_arrayOfShapes[x][y].Get();
+      row += o ? LetterOf(o->name) : '_';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void BoardFixture::Step(int frames) {
+  for (int i = 0; i < frames; ++i) engine_->Step({});
+}
+
+void BoardFixture::Tap(float x, float y) {
+  Input input;
+  input.fire1Down = input.mouse0Down = true;
+  input.pointer = engine_->camera.WorldToScreen({x, y, 0});
+  engine_->Step(input);
+}
+
+void BoardFixture::Settle(int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    bool busy = false;
+    for (const auto& column : main->_arrayOfShapes)
+      for (const ObjectRef& cell : column) busy |= engine_->tweens.IsTweening(cell);
+    if (!busy) return;
+    Step();
+  }
+  FAIL() << "the board did not come to rest";
+}
+
+std::vector<std::string> BoardFixture::TakeSounds() {
+  return std::exchange(sounds_, {});
+}
+
+int BoardFixture::CountNamed(const std::string& name) const {
+  int n = 0;
+  for (const ObjectRef& r : engine_->world.Objects())
+    if (r && !r->removed() && r->name == name) ++n;
+  return n;
+}
+
+}  // namespace gemtide::testing
