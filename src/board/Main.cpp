@@ -106,6 +106,7 @@ void Main::Start() {
   emptyName_ = _emptyGameobject->name + "(Clone)";
   jokerName_ = _theJokerGem->name + "(Clone)";
 
+  UpdateLevel(0);
   progress = timing * _timerCoef;
   const Vec3 timeScale = _Time->localScale();
   _Time->SetLocalScale({Clamp01(progress), timeScale.y, 0});
@@ -117,19 +118,19 @@ void Main::Start() {
           engine->Instantiate(_emptyGameobject, {float(x), float(y), 0}, Rotation());
     }
   }
-  // The board is released at once: no opening countdown holds it.
-  isPaused = false;
-  isCountingDown = false;
+  engine->StartRoutine(*this, Init());
   DoEmptyDown(_arrayOfShapes);
 }
 
-// The frame step: Escape, a fresh clear list, the press, the pause gate, the match step.
+// The frame step: Escape, a fresh clear list, the press, the pause gate, the match step and
+// the timer step.
 void Main::Update() {
   if (engine->input.escapeDown) engine->Quit();
   std::vector<ObjectRef> clearList;
   if (engine->input.fire1Down && !HandlePress()) return;
   if (isPaused) return;
   MatchStep(clearList);
+  TimerStep(clearList);
 }
 
 bool Main::IsInstanceOf(ObjectRef candidate, const TemplateRef& t) const {

@@ -171,11 +171,19 @@ class Main : public Behaviour {
   void DoEmptyDown(Grid& cells);                           // refill.cpp
   Routine ShowMessage(TemplateRef go, std::string s);      // presentation/messages.cpp
   void AnimateBigSmall(TemplateRef go, Vec3 position, std::string s);
+  Routine Init();               // round_start.cpp
+  void UpdateLevel(int score);  // scoring/level.cpp
+  void UpdatePowers(float amount);
+  Routine ShowBoardScore();  // scoring/score_board.cpp
+  void SetScore(int score);
 
  private:
-  // The frame step's stages (frame_step.cpp, match_step.cpp).
+  // The frame step's stages (frame_step.cpp, match_step.cpp, timer_step.cpp).
   bool HandlePress();  // false ends the frame step
   void MatchStep(std::vector<ObjectRef>& clearList);
+  void TimerStep(const std::vector<ObjectRef>& clearList);  // timer_step.cpp
+  // Stores a record; a failed write keeps it for this run and says so in the log.
+  void SaveRecord(std::string_view key, int value);
 
   // Shared small steps (Main.cpp).
   bool IsInstanceOf(ObjectRef object, const TemplateRef& t) const;

@@ -76,6 +76,54 @@ TEST_F(HeadlessTest, RunsFramesAndWritesDumpTraceAndScreenshot) {
   EXPECT_EQ(PngSize(ReadFile(dir_ / "shot.png")), (std::pair<uint32_t, uint32_t>{540, 960}));
 }
 
+TEST_F(HeadlessTest, AWholeRoundFromTheFirstFrameToTheStoredRecords) {
+  // A first play: the tap dismisses the tutorial, the countdown runs, the round lasts 100
+  // counted frames, the score board stores the records.
+  std::ofstream(dir_ / "in.txt") << "5 tap 3.5 4\n";
+  const auto store = dir_ / "store.sqlite3";
+  const testing::ProgramRun run = RunProgram(
+      "--headless --frames 600 --seed 3 --scene Game " + Store() +
+          " --set Main._timerCoef=10 --input in.txt --dump dump.json --trace trace.jsonl",
+      dir_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json dump = Json::parse(ReadFile(dir_ / "dump.json"));
+  EXPECT_TRUE(dump["main"]["isEnded"]);
+  EXPECT_TRUE(dump["main"]["isPaused"]);
+  EXPECT_FALSE(dump["main"]["isCountingDown"]);
+  const int score = dump["main"]["score"];
+  EXPECT_EQ(dump["store"]["Tutorial"], 1);
+  EXPECT_EQ(dump["store"]["LastScore"], score);
+  if (score > 0) {
+    EXPECT_EQ(dump["store"]["HighScore"], score);
+  }
+
+  // The records are in the file itself: a second run reads them back.
+  const testing::ProgramRun again =
+      RunProgram("--headless --frames 1 --scene Game " + Store() + " --dump again.json", dir_);
+  ASSERT_EQ(again.status, 0) << again.err;
+  const Json reread = Json::parse(ReadFile(dir_ / "again.json"));
+  EXPECT_EQ(reread["store"]["LastScore"], score);
+  EXPECT_EQ(reread["store"]["Tutorial"], 1);
+  bool wroteLastScore = false;
+  for (const Json& e : TraceLines(dir_ / "trace.jsonl"))
+    wroteLastScore |= e["event"] == "store" && e["key"] == "LastScore";
+  EXPECT_TRUE(wroteLastScore);
+}
+
+TEST_F(HeadlessTest, EscapeQuitsAfterItsFrame) {
+  std::ofstream(dir_ / "in.txt") << "9 escape\n";
+  const testing::ProgramRun run =
+      RunProgram("--headless --frames 100 --scene Game " + Store() +
+                     " --input in.txt --dump dump.json --trace trace.jsonl",
+                 dir_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Json::parse(ReadFile(dir_ / "dump.json"))["frame"], 9);
+  const std::vector<Json> trace = TraceLines(dir_ / "trace.jsonl");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back()["event"], "quit");
+  EXPECT_EQ(trace.back()["frame"], 9);
+}
+
 TEST_F(HeadlessTest, SameSeedSameRun) {
   auto dumpOf = [&](const std::string& name) {
     const auto path = dir_ / name;

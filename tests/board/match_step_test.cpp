@@ -9,7 +9,12 @@ namespace {
 
 class MatchStepTest : public testing::BoardFixture {
  protected:
-  void SetUp() override { StartGame(); }
+  void SetUp() override {
+    // Records out of reach: only the match step announces here.
+    ASSERT_TRUE(store_->Set("HighScore", 1000000));
+    ASSERT_TRUE(store_->Set("HighLevel", 1000));
+    StartGame();
+  }
   int Count(const std::vector<std::string>& list, const std::string& item) {
     return static_cast<int>(std::count(list.begin(), list.end(), item));
   }
@@ -144,10 +149,10 @@ TEST_F(MatchStepTest, TheStepRaisesANegativeClockWhenItResolves) {
   Layout({"RBG", "GRB", "BGR"});
   main->timing = -0.5f;
   Step();
-  EXPECT_EQ(main->timing, -0.5f) << "no resolution, no change";
+  EXPECT_FLOAT_EQ(main->timing, -0.499f) << "no resolution: only the clock's own step";
   Layout({"GBG", "BGB", "RRR"});
   Step();
-  EXPECT_EQ(main->timing, 0);
+  EXPECT_FLOAT_EQ(main->timing, 0.001f) << "raised to 0, then the clock's step";
 }
 
 }  // namespace

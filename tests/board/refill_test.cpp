@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RefillTest, SceneStartFillsEveryCellWithAFallingGem) {
+  roundStarted_ = false;
   StartGame();
   ASSERT_EQ(main->_arrayOfShapes.size(), 8u);
   ASSERT_EQ(main->_arrayOfShapes[0].size(), 9u);

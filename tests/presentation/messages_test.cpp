@@ -96,6 +96,8 @@ TEST_F(MessagesTest, TimeScaleZeroHoldsTheAnnouncement) {
 }
 
 TEST_F(MessagesTest, CountdownPopUpsGrowFadeAndGoAfterFourSeconds) {
+  Step(300);  // the round start's own pop-ups are gone
+  ASSERT_EQ(CountNamed("CountDown(Clone)"), 0);
   const Vec3 at{3.75f, 4.5f, -5};
   for (const char* label : {"3", "2", "1", "Go!"}) {
     main->AnimateBigSmall(main->_CountDown, at, label);

@@ -42,11 +42,16 @@ void BoardFixture::StartGame(std::vector<std::string> sets) {
   engine_->AddNoteListener([this](std::string_view event, std::string_view text) {
     if (event == "message") notes_.emplace_back(text);
   });
+  // The tutorial was seen before; the countdown runs out before the test begins.
+  ASSERT_TRUE(store_->Set("Tutorial", 1));
   Status loaded = engine_->LoadFirstScene("Game");
   ASSERT_TRUE(loaded) << loaded.message();
   engine_->Step({});
   main = engine_->world.Find("Board")->GetBehaviour<Main>();
   ASSERT_NE(main, nullptr);
+  if (!roundStarted_) return;
+  for (int i = 0; i < 300 && main->isCountingDown; ++i) engine_->Step({});
+  ASSERT_FALSE(main->isCountingDown);
 }
 
 void BoardFixture::Layout(const std::vector<std::string>& rowsTopDown) {

@@ -19,7 +19,8 @@ namespace gemtide::testing {
 
 class BoardFixture : public ::testing::Test {
  protected:
-  // Starts the game scene with these extra field overrides ("Main._x=1").
+  // Starts the game scene with these extra field overrides ("Main._x=1"), and, unless
+  // roundStarted_ is cleared, plays through the round start.
   void StartGame(std::vector<std::string> sets = {});
   // Replaces every object of the board by the layout's gems, at rest on their cells.
   // The board takes the layout's size.
@@ -41,6 +42,7 @@ class BoardFixture : public ::testing::Test {
   std::vector<std::string> sounds_;
   std::vector<std::string> notes_;  // announcements as shown
   std::vector<std::string> logLines_;
+  bool roundStarted_ = true;  // StartGame lets the countdown run out first
 };
 
 char LetterOf(const std::string& instanceName);

@@ -1,0 +1,48 @@
+// The end-of-round score board and the stored records.
+#include <charconv>
+
+#include "board/Main.h"
+
+namespace gemtide {
+
+Routine Main::ShowBoardScore() {
+  if (object->audio) object->audio->Stop();
+  PlaySound(TimeUpSound);
+  co_await WaitSeconds{0.5};
+
+  PlaySound(EndSound);
+  // The best values shown are the records as they stood before this round.
+  _BestScore->text->text = std::to_string(engine->store.Get("HighScore"));
+  _BestLevel->text->text = std::to_string(engine->store.Get("HighLevel"));
+  _CurrentScore->text->text = std::to_string(_scoreTotal);
+  _CurrentLevel->text->text = _LevelTextValue->text->text;
+  SetScore(_scoreTotal);
+  co_await WaitSeconds{1};
+
+  const Vec3 board = _ScoreBoard->Position();
+  engine->tweens.Play(
+      TweenSpec::Position(_ScoreBoard, {board.x, 5, board.z}, 0.5f, Ease::OutQuart));
+  engine->tweens.Play(TweenSpec::Position(_MenuButton, {_MenuButton->Position().x, 1.7f, -8}, 0.7f,
+                                          Ease::OutQuart));
+  engine->tweens.Play(TweenSpec::Position(_ReloadButton, {_ReloadButton->Position().x, 1.7f, -8},
+                                          0.9f, Ease::OutQuart));
+}
+
+void Main::SetScore(int score) {
+  SaveRecord("LastScore", score);
+  if (engine->store.Get("HighScore") < score) {
+    SaveRecord("HighScore", score);
+    PlaySound(BestScoreSound);
+  }
+  // The level label always holds the decimal level written by the level logic.
+  const std::string& text = _LevelTextValue->text->text;
+  int roundLevel = 0;
+  std::from_chars(text.data(), text.data() + text.size(), roundLevel);
+  if (engine->store.Get("HighLevel") < roundLevel) SaveRecord("HighLevel", roundLevel);
+}
+
+void Main::SaveRecord(std::string_view key, int value) {
+  if (Status saved = engine->store.Set(key, value); !saved) engine->log.Warn(saved.message());
+}
+
+}  // namespace gemtide
