@@ -75,7 +75,9 @@ ObjectRef AddSprite(World& world, const std::string& art, Vec3 position, Vec2 si
   return o;
 }
 
-void BuildRound(World& world) {
+// Returns the gems.
+std::vector<ObjectRef> BuildRound(World& world) {
+  std::vector<ObjectRef> gems;
   AddSprite(world, "background", {3.5f, 6, 20}, {9, 16});
   AddSprite(world, "board-panel", {3.5f, 4, 10}, {8.4f, 9.4f});
   for (int row = 0; row < 9; ++row)
@@ -84,6 +86,7 @@ void BuildRound(World& world) {
           AddSprite(world, kGems[(row * 8 + column * 5) % kGems.size()],
                     {static_cast<float>(column), static_cast<float>(row), 0}, {0.9f, 0.9f});
       if ((row + column) % 7 == 0) gem->SetLocalScale({0.8f, 0.8f, 1});  // mid-tween
+      gems.push_back(gem);
     }
   AddSprite(world, "indicator", {3, 4, -1}, {1, 1});
   AddSprite(world, "explosion", {5, 2, -1}, {1, 1});
@@ -109,8 +112,11 @@ void BuildRound(World& world) {
         TextLabel{texts[i], i % 2 ? 44.0f : 30.0f, Color{}, TextAlign::Left, 0.02f, i % 2 == 1};
     label->SetLocalPosition({-0.4f + 4.5f * (i % 2), 13.5f - 0.8f * (i / 2), -3});
   }
+  return gems;
 }
 
+// Arguments: output pixels per logical pixel; whether every gem moves in every frame (a board
+// falling into place) or the board is at rest.
 void DrawFullBoard(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   Log log;
@@ -126,21 +132,31 @@ void DrawFullBoard(benchmark::State& state) {
     return;
   }
   World world;
-  BuildRound(world);
+  const std::vector<ObjectRef> gems = BuildRound(world);
+  const bool moving = state.range(1) != 0;
   Camera camera;
   camera.position = {3.5f, 6, -10};
   camera.halfHeight = 8;
   Gui gui;
   // Warm the caches and let the particles reach their steady number.
   for (int i = 0; i < 60; ++i) (*view)->Draw(world, camera, gui, 1.0f / 60);
-  for (auto _ : state) (*view)->Draw(world, camera, gui, 1.0f / 60);
+  int frame = 0;
+  for (auto _ : state) {
+    if (moving) {
+      const Vec3 step{0, ++frame % 2 ? -0.05f : 0.05f, 0};
+      for (ObjectRef gem : gems) gem->SetLocalPosition(gem->localPosition() + step);
+    }
+    (*view)->Draw(world, camera, gui, 1.0f / 60);
+  }
   state.counters["objects"] = static_cast<double>(world.Count());
   state.counters["particles"] = static_cast<double>((*view)->particles().Live().size());
   if (options.assetFolder != fs::path(GEMTIDE_ASSET_DIR)) fs::remove_all(options.assetFolder);
 }
 BENCHMARK(DrawFullBoard)
-    ->Arg(1)
-    ->Arg(2)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

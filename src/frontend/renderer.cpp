@@ -294,11 +294,12 @@ void Renderer::Fill() {
   const bool barsShow =
       view.x > 0 || view.y > 0 || view.w < ground_.outputWidth || view.h < ground_.outputHeight;
   if (barsShow) {
-    SDL_SetRenderDrawColor(sdl_, ToByte(bars.r), ToByte(bars.g), ToByte(bars.b), 255);
+    SDL_SetRenderDrawColor(sdl_, ToByte(ground_.bars.r), ToByte(ground_.bars.g),
+                           ToByte(ground_.bars.b), 255);
     SDL_RenderClear(sdl_);
   }
-  SDL_SetRenderDrawColor(sdl_, ToByte(background.r), ToByte(background.g), ToByte(background.b),
-                         255);
+  SDL_SetRenderDrawColor(sdl_, ToByte(ground_.background.r), ToByte(ground_.background.g),
+                         ToByte(ground_.background.b), 255);
   if (barsShow)
     SDL_RenderFillRect(sdl_, &view);
   else
@@ -317,7 +318,7 @@ void Renderer::Flush() {
       ++same;
   const bool settled = same == lastSame_;
   lastSame_ = same;
-  
+  if (same < backdropCommands_) backdropCommands_ = 0;
   if (software_ && settled && same > backdropCommands_)
     backdropCommands_ = RedrawBackdrop(same) ? same : 0;
 

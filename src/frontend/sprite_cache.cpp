@@ -10,6 +10,20 @@
 
 namespace gemtide {
 
+namespace {
+
+bool Opaque(const SDL_Surface* argb) {
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                        y * argb->pitch);
+    for (int x = 0; x < argb->w; ++x)
+      if (row[x] >> 24 != 0xff) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void SpriteCache::TextureDeleter::operator()(SDL_Texture* texture) const {
   SDL_DestroyTexture(texture);
 }
@@ -74,18 +88,6 @@ SpriteCache::Asset& SpriteCache::Load(const std::string& name) {
   asset.svg = std::move(svg);
   return asset;
 }
-
-namespace {
-bool Opaque(const SDL_Surface* argb) {
-  for (int y = 0; y < argb->h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                        y * argb->pitch);
-    for (int x = 0; x < argb->w; ++x)
-      if (row[x] >> 24 != 0xff) return false;
-  }
-  return true;
-}
-}  // namespace
 
 SpriteCache::Picture SpriteCache::Rasterise(const std::string& name, Asset& asset, int step) {
   const float largest = std::max(asset.width, asset.height);

@@ -230,10 +230,10 @@ bool View::PrepareFrameTarget(Vec2 output) {
   return frame_ != nullptr;
 }
 
-Result<Image> View::Capture() const {
+Result<FrameImage> View::Capture() const {
   if (window_ && !frame_) return Error{"view: no frame kept to capture"};
   if (frame_) SDL_SetRenderTarget(sdl_, frame_);
-  Image image;
+  FrameImage image;
   SDL_GetRendererOutputSize(sdl_, &image.width, &image.height);
   if (frame_) SDL_QueryTexture(frame_, nullptr, nullptr, &image.width, &image.height);
   image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
@@ -245,7 +245,7 @@ Result<Image> View::Capture() const {
 }
 
 Status View::SavePng(const std::filesystem::path& path) const {
-  Result<Image> image = Capture();
+  Result<FrameImage> image = Capture();
   if (!image) return image.error();
   SDL_Surface* surface =
       SDL_CreateRGBSurfaceWithFormatFrom(image->rgba.data(), image->width, image->height, 32,

@@ -20,6 +20,10 @@ struct SDL_Texture;
 struct SDL_Window;
 union SDL_Event;
 
+#ifndef GEMTIDE_ASSET_DIR
+#define GEMTIDE_ASSET_DIR "assets"  // the build names the source tree's folder
+#endif
+
 namespace gemtide {
 
 struct Camera;
@@ -67,7 +71,7 @@ struct Polled {
 };
 
 // A captured frame, four bytes per pixel in the order red, green, blue, alpha.
-struct Image {
+struct FrameImage {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
   const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
@@ -90,7 +94,7 @@ class View {
   void Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime);
 
   // The last drawn frame, at output resolution.
-  Result<Image> Capture() const;
+  Result<FrameImage> Capture() const;
   Status SavePng(const std::filesystem::path& path) const;
 
   ScreenMapping Mapping() const;

@@ -33,6 +33,11 @@ constexpr const char* kSquareSvg =
     "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60' viewBox='0 0 60 60'>"
     "<rect width='60' height='60' fill='#ffffff'/></svg>";
 
+// A white disc: the corners of its square are see-through.
+constexpr const char* kDiscSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60' viewBox='0 0 60 60'>"
+    "<circle cx='30' cy='30' r='30' fill='#ffffff'/></svg>";
+
 struct Box {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
   bool empty() const { return right < left; }
@@ -61,6 +66,7 @@ class RendererTest : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_);
     std::ofstream(folder_ / "square.svg") << kSquareSvg;
+    std::ofstream(folder_ / "disc.svg") << kDiscSvg;
     log_.SetQuiet(true);
     log_.AddListener([this](std::string_view line) { lines_.emplace_back(line); });
     Open(540, 960);
@@ -101,20 +107,20 @@ class RendererTest : public ::testing::Test {
     return o;
   }
 
-  Image Frame() {
+  FrameImage Frame() {
     view_->Draw(world_, camera_, gui_, 1.0f / 60);
-    Result<Image> image = view_->Capture();
+    Result<FrameImage> image = view_->Capture();
     EXPECT_TRUE(image.ok()) << image.error().message;
-    return image.ok() ? std::move(*image) : Image{};
+    return image.ok() ? std::move(*image) : FrameImage{};
   }
 
   // The output pixel at a world point, on the 540 x 960 view at 60 pixels per unit.
-  static const uint8_t* At(const Image& image, float x, float y) {
+  static const uint8_t* At(const FrameImage& image, float x, float y) {
     return image.At(static_cast<int>(270 + x * 60), static_cast<int>(480 - y * 60));
   }
 
   // Pixels that differ from the black background.
-  static Box LitBox(const Image& image) {
+  static Box LitBox(const FrameImage& image) {
     Box box;
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x) {
@@ -126,7 +132,7 @@ class RendererTest : public ::testing::Test {
     return box;
   }
 
-  static int CountNear(const Image& image, Color c) {
+  static int CountNear(const FrameImage& image, Color c) {
     int count = 0;
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x) count += Near(image.At(x, y), c, 40) ? 1 : 0;
@@ -144,7 +150,7 @@ class RendererTest : public ::testing::Test {
 
 TEST_F(RendererTest, ASpriteLightsItsOwnPixelsAndNoOthers) {
   AddSprite({2, 3, 0}, kRed);
-  const Image image = Frame();
+  const FrameImage image = Frame();
   ASSERT_EQ(image.width, 540);
   struct Probe {
     float x, y;
@@ -175,7 +181,7 @@ TEST_F(RendererTest, SmallerZStandsInFrontAndEqualZPutsTheLaterOnTop) {
     world_.FlushRemovals();
     AddSprite({0, 0, c.firstZ}, kRed);
     AddSprite({0.5f, 0, c.secondZ}, kGreen);
-    const Image image = Frame();
+    const FrameImage image = Frame();
     EXPECT_TRUE(Near(At(image, 0.25f, 0), c.expected)) << c.firstZ << " / " << c.secondZ;
     EXPECT_TRUE(Near(At(image, -0.4f, 0), kRed)) << "outside the overlap";
     EXPECT_TRUE(Near(At(image, 0.9f, 0), kGreen)) << "outside the overlap";
@@ -190,11 +196,31 @@ TEST_F(RendererTest, TheMaterialAlphaBlendsAndZeroDrawsNothing) {
   ObjectRef square = AddSprite({0, 0, 0}, kRed);
   for (const Case& c : std::vector<Case>{{1, kRed}, {0.5f, {0.5f, 0, 0, 1}}, {0, kBlack}}) {
     square->sprite->color.a = c.alpha;
-    const Image image = Frame();
+    const FrameImage image = Frame();
     EXPECT_TRUE(Near(At(image, 0, 0), c.expected, 4)) << c.alpha;
     if (c.alpha == 0) {
       EXPECT_TRUE(LitBox(image).empty());
     }
+  }
+}
+
+TEST_F(RendererTest, SeeThroughArtShowsWhatIsBehindIt) {
+  struct Case {
+    float degrees, scale;
+  };
+  for (const Case& c : std::vector<Case>{{0, 1}, {0, 1.5f}, {30, 1}}) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    AddSprite({0, 0, 1}, kRed, {4, 4});
+    ObjectRef disc = AddSprite({0, 0, 0}, kGreen, {2, 2});
+    disc->sprite->sprite = "disc";
+    disc->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
+    disc->SetLocalScale({c.scale, c.scale, 1});
+    const FrameImage image = Frame();
+    EXPECT_TRUE(Near(At(image, 0, 0), kGreen)) << c.degrees << " " << c.scale;
+    const float corner = 0.95f * c.scale;  // inside the square, outside the disc
+    EXPECT_TRUE(Near(At(image, corner, corner), kRed)) << c.degrees << " " << c.scale;
+    EXPECT_TRUE(Near(At(image, -corner, -corner), kRed)) << c.degrees << " " << c.scale;
   }
 }
 
@@ -272,7 +298,7 @@ TEST_F(RendererTest, RotationScaleAndPivotPlaceTheArt) {
     bar->sprite->pivot = c.pivot;
     bar->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
     bar->SetLocalScale({c.scale.x, c.scale.y, 1});
-    const Image image = Frame();
+    const FrameImage image = Frame();
     for (Vec2 p : c.lit)
       EXPECT_TRUE(Near(At(image, p.x, p.y), kRed)) << c.what << " at " << p.x << ", " << p.y;
     for (Vec2 p : c.dark)
@@ -287,7 +313,7 @@ TEST_F(RendererTest, AParentsScaleAndTurnCarryToItsChildren) {
   parent->SetLocalRotation(Quat::AngleAxisZ(90));
   ObjectRef gem = AddSprite({1, 0, 0}, kGreen);
   gem->SetParent(parent);
-  const Image image = Frame();
+  const FrameImage image = Frame();
   EXPECT_TRUE(Near(At(image, -3, 2), kGreen)) << "one unit along the turned x axis, doubled";
   EXPECT_TRUE(Near(At(image, -3, 2.9f), kGreen)) << "two units across";
   EXPECT_TRUE(Near(At(image, -1, 0), kBlack));
@@ -304,7 +330,7 @@ TEST_F(RendererTest, InactiveObjectsAreNotDrawn) {
   panel->SetActive(false);
   EXPECT_TRUE(LitBox(Frame()).empty());
   panel->SetActive(true);
-  const Image image = Frame();
+  const FrameImage image = Frame();
   EXPECT_TRUE(Near(At(image, 0, 0), kRed));
   EXPECT_TRUE(Near(At(image, 3, 3), kBlack));
   EXPECT_TRUE(Near(At(image, -3, -3), kBlack));
@@ -327,7 +353,7 @@ TEST_F(RendererTest, ATextLabelIsTintedByItsMaterialColour) {
     ObjectRef label = AddLabel("HHHH", c.text);
     // A sprite with no art only holds the material colour.
     if (c.hasSprite) label->sprite = SpriteRenderer{"", c.material, true, {1, 1}, {0.5f, 0.5f}};
-    const Image image = Frame();
+    const FrameImage image = Frame();
     if (c.expected == kBlack) {
       EXPECT_TRUE(LitBox(image).empty());
     } else {
@@ -441,7 +467,7 @@ TEST_F(RendererTest, AMissingAssetIsWarnedAboutOnceAndNotDrawn) {
   ObjectRef lost = AddSprite({0, 0, 0}, kRed);
   lost->sprite->sprite = "no-such-art";
   AddSprite({3, 3, 0}, kGreen);
-  Image image;
+  FrameImage image;
   for (int i = 0; i < 3; ++i) image = Frame();
   const std::string path = (folder_ / "no-such-art.svg").string();
   EXPECT_EQ(std::count_if(lines_.begin(), lines_.end(),
@@ -474,7 +500,7 @@ TEST_F(RendererTest, TheViewKeepsItsAspectWithBarsAround) {
     world_.FlushRemovals();
     AddSprite({0, 0, 0}, kRed);
     AddSprite({1, 0, 0}, kGreen);
-    const Image image = Frame();
+    const FrameImage image = Frame();
     ASSERT_EQ(image.width, c.width);
     if (c.bar.x >= 0) {
       EXPECT_TRUE(Near(image.At(c.bar.x, c.bar.y), kBlue)) << c.width;
@@ -511,7 +537,7 @@ TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
   };
   for (size_t change = 0; change <= changes.size(); ++change) {
     for (int frame = 0; frame < 4; ++frame) {
-      const Image kept = Frame();
+      const FrameImage kept = Frame();
       ViewOptions options;
       options.window = false;
       options.assetFolder = folder_;
@@ -519,7 +545,7 @@ TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
       ASSERT_TRUE(fresh.ok());
       (*fresh)->renderer().background = view_->renderer().background;
       (*fresh)->Draw(world_, camera_, gui_, 0);
-      Result<Image> expected = (*fresh)->Capture();
+      Result<FrameImage> expected = (*fresh)->Capture();
       ASSERT_TRUE(expected.ok());
       ASSERT_TRUE(kept.rgba == expected->rgba) << "after change " << change << ", frame " << frame;
     }
@@ -530,7 +556,7 @@ TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
 TEST_F(RendererTest, ButtonsAreLightPanelsWithDarkLabelsFromTheTopLeft) {
   gui_.Begin(Input{}, 960);
   (void)gui_.DrawButton({100, 100, 200, 80}, "Play");
-  const Image image = Frame();
+  const FrameImage image = Frame();
   auto light = [&](int x, int y) {
     const uint8_t* p = image.At(x, y);
     return p[0] > 200 && p[1] > 200 && p[2] > 200;
@@ -556,7 +582,7 @@ TEST_F(RendererTest, ParticlesDrawWithTheEmittersArtAndDepth) {
   emitter.colors = {kGreen};
   emitter.fade = false;
   sparks->particles = emitter;
-  Image image = Frame();
+  FrameImage image = Frame();
   EXPECT_TRUE(Near(At(image, -2, -2), kGreen));
   EXPECT_TRUE(Near(At(image, -2.4f, -2), kBlack)) << "half a unit across";
   AddSprite({-2, -2, -1}, kRed);

@@ -308,7 +308,7 @@ TEST_F(ViewTest, AWindowKeepsItsFrameForScreenshots) {
   view_ = std::move(*view);
   EXPECT_FALSE(view_->Capture().ok()) << "nothing drawn yet";
   DrawBackground({1, 0, 0, 1});
-  Result<Image> image = view_->Capture();
+  Result<FrameImage> image = view_->Capture();
   ASSERT_TRUE(image.ok()) << image.error().message;
   ASSERT_EQ(image->width, 270);
   const uint8_t* pixel = image->At(135, 240);
