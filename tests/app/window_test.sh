@@ -6,10 +6,13 @@ bin=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+# Under the sanitizers, the X and GL stacks of a real window keep memory until exit; leaks of
+# our own code are the unit tests' business.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 xvfb-run -a -s "-screen 0 540x960x24" bash -c '
   set -eu
-  "$0" --scene Game --store "$1/store.sqlite3" --frames 300 --seed 3 --trace "$1/trace.jsonl" \
+  "$0" --scene Game --store "$1/store.sqlite3" --frames 3600 --seed 3 --trace "$1/trace.jsonl" \
     >"$1/out.txt" 2>&1 &
   pid=$!
   wid=""
@@ -19,10 +22,16 @@ xvfb-run -a -s "-screen 0 540x960x24" bash -c '
     sleep 0.05
   done
   [ -n "$wid" ] || { echo "no window appeared"; cat "$1/out.txt"; kill $pid; exit 1; }
+  # A sanitizer build starts slowly: wait for the first frame, then for the gems to land.
+  for _ in $(seq 400); do
+    grep -q "first frame shown" "$1/trace.jsonl" 2>/dev/null && break
+    sleep 0.05
+  done
   sleep 1
   xdotool mousemove --window "$wid" 150 700 click 1
   sleep 0.4
   import -window root "$1/screen.png"
+  xdotool key --window "$wid" Escape
   wait $pid
 ' "$bin" "$dir"
 
@@ -30,6 +39,9 @@ xvfb-run -a -s "-screen 0 540x960x24" bash -c '
 [ -n "${GEMTIDE_KEEP_SCREENSHOT:-}" ] && cp "$dir/screen.png" "$GEMTIDE_KEEP_SCREENSHOT"
 fail() { echo "window test: $*" >&2; exit 1; }
 grep -q '"event":"scene"' "$dir/trace.jsonl" || fail "the scene never started"
+grep -q '"event":"quit"' "$dir/trace.jsonl" || fail "Escape did not quit"
+# The press dismissed the tutorial panel: the game stored that it has been seen.
+grep -q '"key":"Tutorial"' "$dir/trace.jsonl" || fail "the press did not reach the game"
 # Not blank: the picture varies.
 spread=$(/usr/bin/convert "$dir/screen.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
 awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the picture is flat (deviation $spread)"
