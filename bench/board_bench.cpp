@@ -1,0 +1,69 @@
+// The board controller's hot paths on the real game scene: the finder, a full refill, and a
+// frame step at rest.
+#include <benchmark/benchmark.h>
+
+#include "board/Main.h"
+#include "game/game.h"
+
+namespace gemtide {
+namespace {
+
+struct Game {
+  Log log;
+  std::unique_ptr<Store> store = Store::InMemory();
+  std::unique_ptr<Engine> engine;
+  Main* main = nullptr;
+
+  Game() {
+    log.SetQuiet(true);
+    EngineConfig config;
+    config.sceneFolder = GEMTIDE_SCENE_DIR;
+    config.seed = 99;
+    // A clock slow enough that the round never ends while measuring.
+    config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=0.00001"));
+    BehaviourRegistry registry;
+    RegisterGameBehaviours(registry);
+    engine = std::make_unique<Engine>(config, std::move(registry), *store, log);
+    (void)store->Set("Tutorial", 1);
+    (void)engine->LoadFirstScene("Game");
+    // Countdown, fall and every cascade: long enough for the board to settle.
+    for (int i = 0; i < 1200; ++i) engine->Step({});
+    main = engine->world.Find("Board")->GetBehaviour<Main>();
+  }
+};
+
+void BM_FindMatch(benchmark::State& state) {
+  Game game;
+  for (auto _ : state) benchmark::DoNotOptimize(game.main->FindMatch(game.main->_arrayOfShapes));
+}
+BENCHMARK(BM_FindMatch);
+
+// Refilling a board of nothing but empty cell markers: 72 draws, 72 gems, 72 tweens.
+void BM_DoEmptyDownEmptyBoard(benchmark::State& state) {
+  Game game;
+  const TemplateRef& empty = game.main->_emptyGameobject;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (auto& column : game.main->_arrayOfShapes) {
+      for (ObjectRef& cell : column) {
+        game.engine->Destroy(cell);
+        cell = game.engine->Instantiate(empty, cell->Position(), Quat::Identity());
+      }
+    }
+    game.engine->Step({});  // the old gems go; the markers stay in the grid
+    state.ResumeTiming();
+    game.main->DoEmptyDown(game.main->_arrayOfShapes);
+  }
+}
+BENCHMARK(BM_DoEmptyDownEmptyBoard);
+
+// A frame step with nothing pressed, nothing moving and nothing to clear.
+void BM_FrameStepAtRest(benchmark::State& state) {
+  Game game;
+  for (auto _ : state) game.main->Update();
+  state.counters["score"] = game.main->_scoreTotal;
+}
+BENCHMARK(BM_FrameStepAtRest);
+
+}  // namespace
+}  // namespace gemtide
