@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "support/frontend_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,18 +55,10 @@ bool Near(const uint8_t* pixel, Color c, int tolerance = 12) {
   return true;
 }
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public testing::FrontendTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  }
-
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("gemtide-renderer-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
+    folder_ = TestFolder("renderer");
     std::ofstream(folder_ / "square.svg") << kSquareSvg;
     std::ofstream(folder_ / "disc.svg") << kDiscSvg;
     log_.SetQuiet(true);

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "support/frontend_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -98,17 +100,10 @@ TEST(ScreenMappingTest, AWindowWithNoSizeStillMapsToNumbers) {
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public testing::FrontendTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  }
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("gemtide-view-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
+    folder_ = TestFolder("view");
     log_.SetQuiet(true);
   }
   void TearDown() override {

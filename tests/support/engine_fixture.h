@@ -30,12 +30,6 @@ class EngineFixture : public ::testing::Test {
   void Step(int frames = 1, Input input = {}) {
     for (int i = 0; i < frames; ++i) engine_->Step(input);
   }
-  void Tap(Vec2 pointer) {
-    Input input;
-    input.fire1Down = input.mouse0Down = true;
-    input.pointer = pointer;
-    engine_->Step(input);
-  }
 
   Log log_;
   std::unique_ptr<Store> store_;
