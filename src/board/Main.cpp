@@ -125,9 +125,10 @@ void Main::Start() {
 // The frame step: Escape, a fresh clear list, the press, the pause gate, the match step and
 // the timer step.
 void Main::Update() {
+  effectOfLastFrame_ = thePlayingEffect::None;
   if (engine->input.escapeDown) engine->Quit();
   std::vector<ObjectRef> clearList;
-  if (engine->input.fire1Down && !HandlePress()) return;
+  if (engine->input.fire1Down && !HandlePress(clearList)) return;
   if (isPaused) return;
   MatchStep(clearList);
   TimerStep(clearList);
@@ -148,14 +149,26 @@ bool Main::IsEmptyMarker(ObjectRef candidate) const {
   return o && o->name == emptyName_;
 }
 
-void Main::ClearCell(Vec3 at) {
+void Main::ClearCell(Vec3 at, ObjectRef handled) {
   const int x = static_cast<int>(std::trunc(at.x));
   const int y = static_cast<int>(std::trunc(at.y));
   ObjectRef& cell = _arrayOfShapes[x][y];
   // A marker pushed out of the grid stands for no cell any more: it must neither linger
   // in the scene nor answer presses.
-  if (IsEmptyMarker(cell)) engine->Destroy(cell);
+  if (IsEmptyMarker(cell) && cell != handled) engine->Destroy(cell);
   cell = engine->Instantiate(_emptyGameobject, {float(x), float(y), -1}, Rotation());
+}
+
+ObjectRef Main::CellAt(int x, int y) const {
+  if (x < 0 || x >= static_cast<int>(_arrayOfShapes.size())) return {};
+  const std::vector<ObjectRef>& column = _arrayOfShapes[x];
+  if (y < 0 || y >= static_cast<int>(column.size())) return {};
+  return column[y];
+}
+
+void Main::FadeOut(ObjectRef target, float seconds, Ease ease) {
+  const Color color = target->sprite ? target->sprite->color : Color{};
+  engine->tweens.Play(TweenSpec::SpriteColor(target, color.WithAlpha(0), seconds, ease));
 }
 
 void Main::PlaySound(const Sound& sound) {

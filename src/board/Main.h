@@ -176,24 +176,46 @@ class Main : public Behaviour {
   void UpdatePowers(float amount);
   Routine ShowBoardScore();  // scoring/score_board.cpp
   void SetScore(int score);
+  Routine Randomize();                       // specials/randomize.cpp
+  Routine ShowBlackHole(Vec3 position);      // specials/black_hole.cpp
+  Routine ShowBombermanBomb(Vec3 position);  // specials/bomb.cpp
+  Routine FreezeGems(Vec3 position);         // specials/freeze.cpp
+  Routine ShowBlindness(Vec3 position);      // specials/blindness.cpp
+  void CreateAFlappyBird(Vec3 position);     // specials/flappy_bird.cpp
+  void FreezeTime(ObjectRef go);             // specials/time_gems.cpp
+  void IncreaseTime(ObjectRef go);
+
+  // What `_thePlayingEffect` held during the last frame step, before it went back to None.
+  thePlayingEffect EffectOfLastFrame() const { return effectOfLastFrame_; }
 
  private:
   // The frame step's stages (frame_step.cpp, match_step.cpp, timer_step.cpp).
-  bool HandlePress();  // false ends the frame step
+  bool HandlePress(std::vector<ObjectRef>& clearList);  // false ends the frame step
   void MatchStep(std::vector<ObjectRef>& clearList);
   void TimerStep(const std::vector<ObjectRef>& clearList);  // timer_step.cpp
+  // Fires a tapped special gem (specials/activation.cpp); false when the gem is not special.
+  bool ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef>& clearList);
   // Stores a record; a failed write keeps it for this run and says so in the log.
   void SaveRecord(std::string_view key, int value);
 
   // Shared small steps (Main.cpp).
   bool IsInstanceOf(ObjectRef object, const TemplateRef& t) const;
   bool IsEmptyMarker(ObjectRef object) const;
-  // Puts a fresh empty cell marker in the cell under `at` (truncated towards zero).
-  void ClearCell(Vec3 at);
+  // Puts a fresh empty cell marker in the cell under `at` (truncated towards zero). A marker
+  // it displaces goes at once, unless it is `handled`, the object being cleared, whose removal
+  // its caller times.
+  void ClearCell(Vec3 at, ObjectRef handled = {});
+  // The grid entry at [x, y]; none outside the grid.
+  ObjectRef CellAt(int x, int y) const;
+  // Fades the object's sprite to transparent; nothing waits for it.
+  void FadeOut(ObjectRef target, float seconds, Ease ease);
+  // A copy of a time gem flies from `from` to the time bar, fading (specials/time_gems.cpp).
+  void SendToTimeBar(const TemplateRef& gem, Vec3 from);
   void PlaySound(const Sound& sound);
   Quat Rotation() const { return object->Rotation(); }
   bool IsBoardBusy() const;
 
+  thePlayingEffect effectOfLastFrame_ = thePlayingEffect::None;
   std::string emptyName_;  // instance names, fixed once the scene starts
   std::string jokerName_;
 };

@@ -1,11 +1,12 @@
-// The press handling of the frame step: buttons, refill taps, selection and the swap.
+// The press handling of the frame step: buttons, refill taps, selection, special gems and
+// the swap.
 #include <cmath>
 
 #include "board/Main.h"
 
 namespace gemtide {
 
-bool Main::HandlePress() {
+bool Main::HandlePress(std::vector<ObjectRef>& clearList) {
   engine->Destroy(_currentIndicator);
   const Vec3 world = engine->camera.ScreenToWorld(engine->input.pointer);
   const ObjectRef tapped = engine->physics.PointQuery({world.x, world.y});
@@ -51,6 +52,7 @@ bool Main::HandlePress() {
   (firstTap ? _FirstObject : _SecondObject) = tapped;
   const Vec3 at = tapped->Position();
   _currentIndicator = engine->Instantiate(_indicator, {at.x, at.y, -1}, Rotation());
+  if (ActivateSpecialGem(tapped, tappedCell, clearList)) return true;
   if (firstTap) return true;
 
   // The neighbour rule.

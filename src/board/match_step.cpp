@@ -79,7 +79,7 @@ void Main::MatchStep(std::vector<ObjectRef>& clearList) {
       engine->Destroy(engine->Instantiate(*row->shown, {at.x, at.y, -2}, Rotation()),
                       row->removedAfter);
     }
-    ClearCell(at);
+    ClearCell(at, entry);
     for (const TweenHandle& t : engine->tweens.TweensOf(entry, true)) engine->tweens.Kill(t);
     engine->Destroy(entry);
   }

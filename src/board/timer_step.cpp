@@ -27,6 +27,7 @@ void Main::TimerStep(const std::vector<ObjectRef>& clearList) {
     _BestLevelReached = true;
   }
   UpdateLevel(static_cast<int>(clearList.size()) * _scoreIncrement);
+  effectOfLastFrame_ = _thePlayingEffect;
   _thePlayingEffect = thePlayingEffect::None;
 }
 

@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include "board/Main.h"
+#include "specials/Bird.h"
 
 namespace gemtide {
 
@@ -8,6 +9,7 @@ void DumpMain(const Engine& engine, nlohmann::json& dump);  // board/main_dump.c
 
 void RegisterGameBehaviours(BehaviourRegistry& registry) {
   registry.Add<Main>("Main");
+  registry.Add<Bird>("Bird");
 }
 
 std::vector<DumpSection> GameDumpSections() {

@@ -1,0 +1,33 @@
+// The bomb: a cross centred on its cell blows up in one frame, every object in it scoring,
+// and the board refills at once.
+#include <cmath>
+
+#include "board/Main.h"
+
+namespace gemtide {
+
+Routine Main::ShowBombermanBomb(Vec3 position) {
+  const int px = static_cast<int>(std::trunc(position.x));
+  const int py = static_cast<int>(std::trunc(position.y));
+  constexpr int kAbove = 1;
+
+  for (int d = 0; d <= _theBombNumberOfGemsToExplode; ++d) {
+    // Left, above, below, right; all four read before any is handled.
+    const ObjectRef cross[] = {CellAt(px - d, py), CellAt(px, py + d), CellAt(px, py - d),
+                               CellAt(px + d, py)};
+    for (int k = 0; k < 4; ++k) {
+      const ObjectRef& tile = cross[k];
+      if (!tile) continue;
+      const Vec3 at = tile->Position();
+      ClearCell(at, tile);
+      engine->Destroy(engine->Instantiate(_theBombExplosion, at, Rotation()), 2);
+      _scoreTotal += _scoreIncrement;
+      if (k != kAbove) UpdateLevel(_scoreIncrement);  // the cell above books no level step
+    }
+    for (const ObjectRef& tile : cross) engine->Destroy(tile, 0.5f);
+  }
+  DoEmptyDown(_arrayOfShapes);
+  co_await WaitSeconds{0};
+}
+
+}  // namespace gemtide
