@@ -118,6 +118,7 @@ void Main::Start() {
           engine->Instantiate(_emptyGameobject, {float(x), float(y), 0}, Rotation());
     }
   }
+  engine->Repeat(*this, "DoShapeEffect", 1, 0.21, [this] { DoShapeEffect(); });
   engine->StartRoutine(*this, Init());
   DoEmptyDown(_arrayOfShapes);
 }

@@ -176,6 +176,9 @@ class Main : public Behaviour {
   void UpdatePowers(float amount);
   Routine ShowBoardScore();  // scoring/score_board.cpp
   void SetScore(int score);
+  Routine ShowMenu();  // presentation/pause_menu.cpp
+  Routine HideMenu();
+  void DoShapeEffect();                      // presentation/idle_effect.cpp
   Routine Randomize();                       // specials/randomize.cpp
   Routine ShowBlackHole(Vec3 position);      // specials/black_hole.cpp
   Routine ShowBombermanBomb(Vec3 position);  // specials/bomb.cpp

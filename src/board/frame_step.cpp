@@ -31,6 +31,21 @@ bool Main::HandlePress(std::vector<ObjectRef>& clearList) {
     tapped->SetLocalScale({1.1f, 1.1f, 0});
     engine->LoadScene(engine->SceneName());
   }
+  // Neither opens nor closes while the other's slides still move these two buttons.
+  const bool menuMoving =
+      engine->tweens.IsTweening(_PlayButton) || engine->tweens.IsTweening(_MenuButton);
+  const bool inPlay = !isCountingDown && !isEnded && !menuMoving;
+  if (_PauseButton && name == _PauseButton->name && !isPaused && inPlay) {
+    PlaySound(MenuSound);
+    engine->StartRoutine(*this, ShowMenu());
+    tapped->SetLocalScale({1.1f, 1.1f, 0});
+  } else if (((_PauseButton && name == _PauseButton->name) ||
+              (_PlayButton && name == _PlayButton->name)) &&
+             isPaused && inPlay) {
+    PlaySound(MenuSound);
+    engine->StartRoutine(*this, HideMenu());
+    tapped->SetLocalScale({1, 1, 0});
+  }
 
   // Grid lookup: the scan always visits every cell.
   Vec2 tappedCell{-1, -1};

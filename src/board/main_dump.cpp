@@ -41,6 +41,10 @@ const char* EffectName(thePlayingEffect effect) {
   }
   return "?";
 }
+// Opening or open: only the pause menu pauses a round that is neither starting nor over.
+bool PauseMenuShown(const Main& main) {
+  return main.isPaused && !main.isCountingDown && !main.isEnded;
+}
 }  // namespace
 
 void DumpMain(const Engine& engine, nlohmann::json& dump) {
@@ -80,7 +84,9 @@ void DumpMain(const Engine& engine, nlohmann::json& dump) {
                   {"messages", main->ListOfMessages},
                   {"playingEffect", EffectName(main->EffectOfLastFrame())},
                   {"bird", std::move(bird)},
-                  {"frozen", frozen}};
+                  {"frozen", frozen},
+                  {"timeScale", engine.timeScale},
+                  {"pauseMenuShown", PauseMenuShown(*main)}};
 }
 
 }  // namespace gemtide

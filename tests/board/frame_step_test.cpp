@@ -123,17 +123,15 @@ TEST_F(FrameStepTest, AnEmptyCellRefillsBeforeEveryGate) {
   for (const std::string& row : Rows()) EXPECT_EQ(row.find('.'), std::string::npos);
 }
 
-TEST_F(FrameStepTest, TheMenuButtonPlaysAndAsksForTheMenuScene) {
+TEST_F(FrameStepTest, TheMenuButtonPlaysAndLoadsTheMenuScene) {
   Layout(kQuiet);
-  const Vec3 at = main->_MenuButton->Position();
   main->_MenuButton->SetPosition({3.5f, 3.5f, -6});
   Tap(3.5f, 3.5f);
   EXPECT_EQ(main->_MenuButton->localScale(), (Vec3{1.1f, 1.1f, 0}));
   EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"MenuSound"}));
-  (void)at;
-  Step();  // the menu scene is asked for; until it exists, the game says so and stays
-  ASSERT_FALSE(logLines_.empty());
-  EXPECT_NE(logLines_.back().find("MainMenu"), std::string::npos) << logLines_.back();
+  EXPECT_EQ(engine_->SceneName(), "Game") << "the load takes effect after the frame";
+  Step();
+  EXPECT_EQ(engine_->SceneName(), "MainMenu");
 }
 
 TEST_F(FrameStepTest, TheReloadButtonStartsAFreshRound) {
