@@ -17,7 +17,7 @@ Result<uint64_t> ParseCount(const std::string& option, const std::string& text) 
 std::string Usage() {
   return "usage: gemtide [--headless] [--frames N] [--seed S] [--scene NAME] [--store PATH]\n"
          "               [--set Behaviour.field=VALUE ...] [--input FILE] [--dump FILE]\n"
-         "               [--trace FILE] [--screenshot FILE --screenshot-frame N]\n"
+         "               [--trace FILE] [--screenshot FILE --screenshot-frame N] [--developer]\n"
          "  --headless            run without a window or sound, as fast as it goes\n"
          "  --frames N            run frames 0 to N-1 and stop (default: until the game quits)\n"
          "  --seed S              the random seed (default: from the clock, written to the log)\n"
@@ -32,6 +32,8 @@ std::string Usage() {
          "                        store writes, log lines, quit)\n"
          "  --screenshot FILE     write a PNG of the frame given by --screenshot-frame\n"
          "  --screenshot-frame N  the frame to picture (frames count from 0)\n"
+         "  --developer           add the developer tools (a \"Delete\" button in the main\n"
+         "                        menu that wipes every stored record and the tutorial flag)\n"
          "  --help                print this help\n"
          "  --version             print the version\n"
          "In the window: F11 toggles fullscreen, M mutes, Escape quits.\n";
@@ -67,6 +69,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.version = true;
     } else if (arg == "--headless") {
       options.headless = true;
+    } else if (arg == "--developer") {
+      options.developer = true;
     } else if (arg == "--frames") {
       status = count(options.frames);
     } else if (arg == "--seed") {

@@ -14,6 +14,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool headless = false;
+  bool developer = false;          // build the scenes' developer tools
   std::optional<uint64_t> frames;  // run frames 0 to N-1, then stop
   std::optional<uint64_t> seed;    // from the clock when absent
   std::string scene;               // the first scene; the program's own when empty

@@ -8,12 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "app/ad_settings.h"
 #include "app/dump.h"
-#include "game/game.h"
 #include "app/input_script.h"
 #include "app/trace.h"
 #include "frontend/mixer.h"
 #include "frontend/view.h"
+#include "game/game.h"
 #include "platform/engine.h"
 
 namespace gemtide {
@@ -52,6 +53,7 @@ std::string FirstScene(const Options& options) {
 struct Session {
   Log log;
   std::unique_ptr<Store> store;
+  std::unique_ptr<HouseAds> ads;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Trace> trace;
   std::optional<InputScript> script;
@@ -79,6 +81,7 @@ int Run(const Options& options) {
 
   EngineConfig config;
   config.sceneFolder = GEMTIDE_SCENE_DIR;
+  config.developer = options.developer;
   config.seed =
       options.seed
           ? *options.seed
@@ -96,6 +99,12 @@ int Run(const Options& options) {
     if (!events) return Fail(events.error().message);
     s.script.emplace(std::move(*events));
   }
+
+  const Environment env = [](const char* name) { return std::getenv(name); };
+  const Vec2 screen = Camera{}.screen;
+  s.ads = std::make_unique<HouseAds>(LoadAdSettings(env, DefaultAdSettingsFile(env), s.log),
+                                     config.seed, *s.store, s.log, screen.x, screen.y);
+  config.ads = s.ads.get();
 
   BehaviourRegistry registry;
   RegisterGameBehaviours(registry);

@@ -1,5 +1,7 @@
 #include "game/game.h"
 
+#include "ads/adverts.h"
+#include "behaviours/utility.h"
 #include "board/Main.h"
 #include "presentation/MainMenu.h"
 #include "specials/Bird.h"
@@ -13,6 +15,15 @@ void RegisterGameBehaviours(BehaviourRegistry& registry) {
   registry.Add<Main>("Main");
   registry.Add<Bird>("Bird");
   registry.Add<MainMenu>("MainMenu");
+  registry.Add<AdButton>("AdButton");
+  registry.Add<Fullad>("Fullad");
+  registry.Add<Googlead>("Googlead");
+  registry.Add<TopAd>("TopAd");
+  registry.Add<Spawn>("Spawn");
+  registry.Add<Destroy>("Destroy");
+  registry.Add<DestroyByTime>("DestroyByTime");
+  registry.Add<ExampleScript>("ExampleScript");
+  registry.Add<DPP>("DPP");
 }
 
 std::vector<DumpSection> GameDumpSections() {

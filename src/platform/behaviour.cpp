@@ -52,4 +52,10 @@ const BehaviourRegistry::Entry* BehaviourRegistry::EntryOf(const Behaviour& beha
   return nullptr;
 }
 
+const OperationInfo* BehaviourRegistry::Entry::FindOperation(std::string_view operation) const {
+  for (const OperationInfo& o : operations)
+    if (o.name == operation) return &o;
+  return nullptr;
+}
+
 }  // namespace gemtide

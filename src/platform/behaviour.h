@@ -47,6 +47,12 @@ struct FieldInfo {
   std::function<void*(Behaviour&)> address;  // the member inside a behaviour of the class
 };
 
+// A public operation without arguments that scene data may bind to a press.
+struct OperationInfo {
+  std::string name;
+  std::function<void(Behaviour&)> call;
+};
+
 // Collects a class's fields. Each behaviour class lists them once, in a static
 // `Fields(FieldList<T>&)`, and the loader, the --set option and copying all use that list.
 template <class T>
@@ -63,7 +69,11 @@ class FieldList {
   void Add(std::string name, std::vector<TemplateRef> T::*m) {
     Push(std::move(name), FieldKind::TemplateList, m);
   }
+  void Operation(std::string name, void (T::*m)()) {
+    operations_.push_back({std::move(name), [m](Behaviour& b) { (static_cast<T&>(b).*m)(); }});
+  }
   std::vector<FieldInfo> Take() { return std::move(fields_); }
+  std::vector<OperationInfo> TakeOperations() { return std::move(operations_); }
 
  private:
   template <class M>
@@ -72,6 +82,7 @@ class FieldList {
         {std::move(name), kind, [m](Behaviour& b) -> void* { return &(static_cast<T&>(b).*m); }});
   }
   std::vector<FieldInfo> fields_;
+  std::vector<OperationInfo> operations_;
 };
 
 // Copies every declared field from one behaviour to another of the same class.
@@ -85,14 +96,16 @@ class BehaviourRegistry {
     std::type_index type;
     std::function<std::unique_ptr<Behaviour>()> create;
     std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+    const OperationInfo* FindOperation(std::string_view operation) const;
   };
 
   template <class T>
   void Add(std::string name) {
     FieldList<T> list;
     T::Fields(list);
-    entries_.push_back(
-        {std::move(name), typeid(T), [] { return std::make_unique<T>(); }, list.Take()});
+    entries_.push_back({std::move(name), typeid(T), [] { return std::make_unique<T>(); },
+                        list.Take(), list.TakeOperations()});
   }
   const Entry* Find(std::string_view name) const;
   // The entry whose class made `behaviour`.

@@ -44,6 +44,18 @@ struct RigidBody2D {
   float mass = 1;
 };
 
+// Moves its object by `velocity` in every physics pass: no gravity, no collisions.
+struct RigidBody3D {
+  Vec3 velocity;  // world units per second
+};
+
+// A press that goes down on the object's collider calls `operation` of its behaviour of
+// class `behaviour` (checked when the scene data is read).
+struct PressBinding {
+  std::string behaviour;
+  std::string operation;
+};
+
 // Bursts of particles, drawn by the view with its own random source: they never touch the
 // simulation's, so a headless run and a windowed run of one seed are the same game.
 struct ParticleEmitter {

@@ -9,6 +9,12 @@ Engine::Engine(EngineConfig config, BehaviourRegistry registry, Store& store, Lo
     : store(store), log(log), registry(std::move(registry)), config_(std::move(config)) {
   world.audio = &audio;
   random.Seed(config_.seed);
+  ads = config_.ads;
+  if (!ads) {
+    ownAds_ = std::make_unique<HouseAds>(AdSettings{}, config_.seed, store, log, camera.screen.x,
+                                         camera.screen.y);
+    ads = ownAds_.get();
+  }
 }
 
 Engine::~Engine() {
@@ -26,6 +32,7 @@ void Engine::Step(const Input& frameInput) {
   }
   firstFrame_ = false;
   input = frameInput;
+  ads->Frame(input);
   audio.BeginFrame(frame_);
   routines.now = time_;
   routines.frame = frame_;
@@ -34,6 +41,8 @@ void Engine::Step(const Input& frameInput) {
   BuildPendingScene();   // (b)
   StartNewBehaviours();  // (c)
   physics.Step(dt);      // (d)
+  MoveBodies3D(dt);
+  RunPressBindings();
   RunUpdates();          // (e)
   routines.ResumeDue();  // (f)
   RunRepeatingCalls();   // (g)
@@ -76,6 +85,7 @@ void Engine::BuildPendingScene() {
 
   // Nothing of the old scene survives, so let it all go now, before building.
   world.RemoveAll();
+  ads->Clear();
   delayed_.clear();
   FlushRemovals();
   tweens.Clear();
@@ -90,7 +100,8 @@ void Engine::BuildPendingScene() {
   std::vector<BuiltBehaviour> created;
   placed_.clear();
   const size_t firstSlotOrder = world.Count();
-  for (const ObjectDesc& desc : scene_->objects) BuildObject(desc, world, {}, created);
+  for (const ObjectDesc& desc : scene_->objects)
+    if (!desc.developer || config_.developer) BuildObject(desc, world, {}, created);
   const auto& objects = world.Objects();
   placed_.assign(objects.begin() + static_cast<std::ptrdiff_t>(firstSlotOrder), objects.end());
   ResolveObjectFields(created, [this](std::string_view n) { return FindPlaced(n); });
@@ -128,6 +139,29 @@ void Engine::StartNewBehaviours() {
     if (b->object->removed()) continue;
     b->started_ = true;
     b->Start();
+  }
+}
+
+void Engine::MoveBodies3D(float dt) {
+  for (const ObjectRef& r : world.Objects()) {
+    GameObject* object = r.Get();
+    if (!object || !object->body3d || object->removed() || !object->ActiveInHierarchy()) continue;
+    object->SetPosition(object->Position() + object->body3d->velocity * dt);
+  }
+}
+
+void Engine::RunPressBindings() {
+  if (!input.fire1Down) return;
+  const Vec3 at = camera.ScreenToWorld(input.pointer);
+  const ObjectRef hit = physics.PointQuery({at.x, at.y});
+  if (!hit || !hit->onPress) return;
+  for (auto& b : hit->behaviours) {
+    const BehaviourRegistry::Entry* entry = registry.EntryOf(*b);
+    if (!b->started_ || !b->enabled || entry->name != hit->onPress->behaviour) continue;
+    if (const OperationInfo* operation = entry->FindOperation(hit->onPress->operation)) {
+      operation->call(*b);
+      return;
+    }
   }
 }
 

@@ -1,13 +1,16 @@
 // The engine: owns the scene and every frame service, and runs the fixed 60 Hz frame.
 //
 // Frame order (Step), the one place it is written down:
-//   (a) this frame's input is set; game time advances by 1/60 x the time scale (not in the
+//   (a) this frame's input is set, and an advert covering the screen takes it first (the
+//       scene then sees no press); game time advances by 1/60 x the time scale (not in the
 //       first frame, which runs at time 0);
 //   (b) a scene load requested during the previous frame happens: the old scene is removed
-//       entirely, the new one is built, every behaviour gets SetUp, then Start, in creation
-//       order;
+//       entirely with its adverts, the new one is built (objects marked for developers only
+//       when the engine runs with developer tools), every behaviour gets SetUp, then Start,
+//       in creation order;
 //   (c) behaviours instantiated during the previous frame get Start, in creation order;
-//   (d) physics steps by the frame's game time;
+//   (d) physics steps by the frame's game time, 3D rigid bodies move by their velocity, and
+//       a press that went down on an object with a press binding calls the bound operation;
 //   (e) every live, active, started behaviour's Update, in creation order;
 //   (f) routines whose wait is over resume, in the order they started;
 //   (g) due repeating calls run, then due delayed removals are made;
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/behaviour.h"
 #include "platform/camera.h"
@@ -50,6 +54,8 @@ struct EngineConfig {
   uint64_t seed = 1;
   std::filesystem::path sceneFolder = "scenes";
   std::vector<FieldOverride> overrides;  // applied to every scene loaded
+  AdService* ads = nullptr;              // the engine serves house adverts of its own without
+  bool developer = false;                // build the objects scene data marks for developers
 };
 
 class Engine {
@@ -106,6 +112,7 @@ class Engine {
   Store& store;
   Log& log;
   const BehaviourRegistry registry;
+  AdService* ads = nullptr;  // never null
 
   float timeScale = 1;
   double time() const { return time_; }  // game time, seconds
@@ -135,6 +142,8 @@ class Engine {
 
   void BuildPendingScene();
   void StartNewBehaviours();
+  void MoveBodies3D(float dt);
+  void RunPressBindings();
   void RunUpdates();
   void RunRepeatingCalls();
   void RunDelayedRemovals();
@@ -144,6 +153,7 @@ class Engine {
   ObjectRef FindPlaced(std::string_view name) const;
 
   EngineConfig config_;
+  std::unique_ptr<AdService> ownAds_;
   std::unique_ptr<SceneData> scene_;
   std::unique_ptr<SceneData> pendingScene_;
   std::string pendingSceneName_;

@@ -18,6 +18,8 @@ ObjectRef BuildObject(const ObjectDesc& desc, World& world, ObjectRef parent,
   object.text = desc.text;
   object.collider = desc.collider;
   object.body = desc.body;
+  object.body3d = desc.body3d;
+  object.onPress = desc.onPress;
   object.particles = desc.particles;
   if (desc.audio) {
     AudioSource& source = object.AddAudioSource();
@@ -59,6 +61,8 @@ ObjectDesc Snapshot(const GameObject& object, const BehaviourRegistry& registry)
   desc.text = object.text;
   desc.collider = object.collider;
   desc.body = object.body;
+  desc.body3d = object.body3d;
+  desc.onPress = object.onPress;
   desc.particles = object.particles;
   if (object.audio) {
     desc.audio = AudioSourceDesc{object.audio->clip, object.audio->loop, object.audio->playOnStart,

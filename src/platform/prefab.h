@@ -41,6 +41,9 @@ struct ObjectDesc {
   std::optional<TextLabel> text;
   std::optional<Collider2D> collider;
   std::optional<RigidBody2D> body;
+  std::optional<RigidBody3D> body3d;
+  std::optional<PressBinding> onPress;
+  bool developer = false;  // built only when the engine runs with developer tools
   std::optional<AudioSourceDesc> audio;
   std::optional<ParticleEmitter> particles;
   std::vector<BehaviourDesc> behaviours;

@@ -58,6 +58,8 @@ class GameObject {
   std::optional<TextLabel> text;
   std::optional<Collider2D> collider;
   std::optional<RigidBody2D> body;
+  std::optional<RigidBody3D> body3d;
+  std::optional<PressBinding> onPress;
   std::optional<AudioSource> audio;
   std::optional<ParticleEmitter> particles;
   std::vector<std::unique_ptr<Behaviour>> behaviours;

@@ -145,6 +145,8 @@ void Read(const Json& v, SpriteRenderer& out, const std::string& at);
 void Read(const Json& v, TextLabel& out, const std::string& at);
 void Read(const Json& v, Collider2D& out, const std::string& at);
 void Read(const Json& v, RigidBody2D& out, const std::string& at);
+void Read(const Json& v, RigidBody3D& out, const std::string& at);
+void Read(const Json& v, PressBinding& out, const std::string& at);
 void Read(const Json& v, ParticleEmitter& out, const std::string& at);
 void Read(const Json& v, Camera& out, const std::string& at);
 
@@ -199,6 +201,14 @@ void Read(const Json& v, RigidBody2D& out, const std::string& at) {
   ReadMembers(v, at,
               {Bind("velocity", out.velocity), Bind("gravityScale", out.gravityScale),
                Bind("linearDrag", out.linearDrag), Bind("mass", out.mass)});
+}
+
+void Read(const Json& v, RigidBody3D& out, const std::string& at) {
+  ReadMembers(v, at, {Bind("velocity", out.velocity)});
+}
+
+void Read(const Json& v, PressBinding& out, const std::string& at) {
+  ReadMembers(v, at, {Bind("behaviour", out.behaviour), Bind("operation", out.operation)});
 }
 
 void Read(const Json& v, ParticleEmitter& out, const std::string& at) {
@@ -337,8 +347,24 @@ class SceneReader {
                  Bind("position", desc.position), Bind("rotation", desc.rotation),
                  Bind("scale", desc.scale), Bind("sprite", desc.sprite), Bind("text", desc.text),
                  Bind("collider", desc.collider), Bind("rigidbody", desc.body),
-                 Bind("particles", desc.particles), Key{"audio", readAudio},
-                 Key{"behaviours", readBehaviours}, Key{"children", readChildren}});
+                 Bind("rigidbody3d", desc.body3d), Bind("onPress", desc.onPress),
+                 Bind("developer", desc.developer), Bind("particles", desc.particles),
+                 Key{"audio", readAudio}, Key{"behaviours", readBehaviours},
+                 Key{"children", readChildren}});
+    if (desc.onPress) CheckPressBinding(desc, Within(where, "onPress"));
+  }
+
+  // The bound operation must be one the object's own behaviour of that class offers.
+  static void CheckPressBinding(const ObjectDesc& desc, const std::string& at) {
+    const PressBinding& binding = *desc.onPress;
+    const auto behaviour = std::ranges::find_if(desc.behaviours, [&](const BehaviourDesc& b) {
+      return b.entry->name == binding.behaviour;
+    });
+    if (behaviour == desc.behaviours.end())
+      Fail(at, "the object has no behaviour " + Quoted(binding.behaviour));
+    if (!behaviour->entry->FindOperation(binding.operation))
+      Fail(at, binding.behaviour + " has no operation " + Quoted(binding.operation));
+    if (!desc.collider) Fail(at, "a press binding needs a collider on the object");
   }
 
   void ReadAudio(const Json& audio, AudioSourceDesc& out, const std::string& at) {

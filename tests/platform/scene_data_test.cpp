@@ -40,10 +40,11 @@ class Probe : public Behaviour {
 };
 constexpr size_t kTargetField = 6;  // index of "_target" in Probe's fields
 
-// Declares no fields, so its "fields" may be left out.
+// Declares no fields, so its "fields" may be left out; offers one operation for presses.
 class Marker : public Behaviour {
  public:
-  static void Fields(FieldList<Marker>&) {}
+  static void Fields(FieldList<Marker>& f) { f.Operation("Poke", &Marker::Poke); }
+  void Poke() {}
 };
 
 // Registered, but no scene object carries it.
@@ -290,6 +291,19 @@ const Fault kFaults[] = {
      kAtBoardProbe + R"(, field "_prefabs": expected an array of template names, got "Red")"},
     {"UnknownTemplateInList", "replace", kBoardFields + "_prefabs", R"(["Red", "Green"])",
      kAtBoardProbe + R"(, field "_prefabs", item 1: no template named "Green")"},
+    {"PressOnAMissingBehaviour", "add", "/objects/0/children/0/onPress",
+     R"({"behaviour": "Probe", "operation": "Poke"})",
+     R"(scenes/Game.json: object "Board/Bar", onPress: the object has no behaviour "Probe")"},
+    {"PressOnAMissingOperation", "add", "/objects/0/children/0/onPress",
+     R"({"behaviour": "Marker", "operation": "Prod"})",
+     R"(scenes/Game.json: object "Board/Bar", onPress: Marker has no operation "Prod")"},
+    {"PressWithAnUnknownKey", "add", "/objects/0/children/0/onPress",
+     R"({"behaviour": "Marker", "operation": "Poke", "when": 1})",
+     R"(scenes/Game.json: object "Board/Bar", onPress: unknown key "when")"},
+    {"DeveloperFromText", "add", "/objects/0/developer", R"("yes")",
+     R"(scenes/Game.json: object "Board", developer: expected true or false, got "yes")"},
+    {"Velocity3dOfTwo", "add", "/objects/0/rigidbody3d", R"({"velocity": [1, 2]})",
+     R"(scenes/Game.json: object "Board", rigidbody3d, velocity: expected [x, y, z], got [1,2])"},
     {"UnknownField", "add", kBoardFields + "_cuont", "1",
      kAtBoardProbe + R"(: unknown field "_cuont")"},
     {"MissingField", "remove", kBoardFields + "_speed", "",

@@ -1,46 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "game/game.h"
-#include "platform/engine.h"
 #include "presentation/MainMenu.h"
+#include "support/scene_fixture.h"
 
 namespace gemtide {
 namespace {
 
-class MainMenuTest : public ::testing::Test {
+class MainMenuTest : public testing::SceneFixture {
  protected:
   void Open() {
-    log_.SetQuiet(true);
-    EngineConfig config;
-    config.sceneFolder = std::string(GEMTIDE_SOURCE_DIR) + "/scenes";
-    BehaviourRegistry registry;
-    RegisterGameBehaviours(registry);
-    engine_ = std::make_unique<Engine>(config, std::move(registry), *store_, log_);
+    SceneFixture::Open();
     engine_->audio.AddListener([this](const AudioModel::Event& e) {
       if (e.kind == AudioModel::EventKind::OneShot) sounds_.push_back(e.clip);
     });
-    Status loaded = engine_->LoadFirstScene("MainMenu");
-    ASSERT_TRUE(loaded) << loaded.message();
-    engine_->Step({});
-    menu_ = engine_->world.Find("Menu")->GetBehaviour<MainMenu>();
+    Load("MainMenu");
+    menu_ = Find<MainMenu>("Menu");
     ASSERT_NE(menu_, nullptr);
-  }
-  void Tap(float x, float y) {
-    Input input;
-    input.fire1Down = input.mouse0Down = true;
-    input.pointer = engine_->camera.WorldToScreen({x, y, 0});
-    engine_->Step(input);
-  }
-  void Step(int frames) {
-    for (int i = 0; i < frames; ++i) engine_->Step({});
   }
   std::string Text(const ObjectRef& label) const { return label->text->text; }
 
-  Log log_;
-  std::unique_ptr<Store> store_ = Store::InMemory();
-  std::unique_ptr<Engine> engine_;
   MainMenu* menu_ = nullptr;
   std::vector<std::string> sounds_;
 };
@@ -83,9 +61,10 @@ TEST_F(MainMenuTest, TapsBesideThePlayButtonOrOnTheLogoDoNothing) {
   EXPECT_TRUE(sounds_.empty());
 }
 
-TEST_F(MainMenuTest, TheBackKeyQuits) {
+TEST_F(MainMenuTest, TheBackKeyQuitsWhileTheLogoAnimates) {
   Open();
-  Step(100);
+  Step(10);  // before the welcome advert has loaded: that one would take the key
+  ASSERT_NE(menu_->_Logo->localScale(), (Vec3{1, 1, 1}));
   Input input;
   input.escapeDown = true;
   engine_->Step(input);

@@ -1,0 +1,94 @@
+#include "app/ad_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "support/program.h"
+
+namespace gemtide {
+namespace {
+
+class AdSettingsTest : public ::testing::Test {
+ protected:
+  AdSettingsTest() {
+    log_.SetQuiet(true);
+    log_.AddListener([this](std::string_view line) { lines_.emplace_back(line); });
+  }
+  Environment Env() const {
+    return [this](const char* name) -> const char* {
+      const auto it = env_.find(name);
+      return it == env_.end() ? nullptr : it->second.c_str();
+    };
+  }
+  std::filesystem::path Write(const std::string& text) {
+    const std::filesystem::path file = folder_ / "ads.json";
+    std::ofstream(file) << text;
+    return file;
+  }
+  std::filesystem::path folder_ = testing::FreshFolder("ad_settings");
+  std::map<std::string, std::string> env_;
+  Log log_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(AdSettingsTest, TheEnvironmentWinsOverTheFile) {
+  env_["GEMTIDE_AD_APP_ID"] = "env-app";
+  const std::filesystem::path file = Write(
+      R"({"appId": "file-app", "interstitialUnitId": "i", "bottomBannerUnitId": "b",
+          "topBannerUnitId": "t"})");
+  const AdSettings s = LoadAdSettings(Env(), file, log_);
+  EXPECT_EQ(s.appId, "env-app");
+  EXPECT_EQ(s.interstitialUnitId, "i");
+  EXPECT_EQ(s.bottomBannerUnitId, "b");
+  EXPECT_EQ(s.topBannerUnitId, "t");
+  EXPECT_TRUE(lines_.empty()) << "nothing to say when all four are set";
+}
+
+TEST_F(AdSettingsTest, WithoutSettingsThePlaceholdersServeAndTheLogSaysSo) {
+  const AdSettings s = LoadAdSettings(Env(), folder_ / "none.json", log_);
+  EXPECT_EQ(s.appId, "house-app");
+  EXPECT_EQ(s.topBannerUnitId, "house-banner-top");
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_NE(lines_[0].find("4 of 4 identifiers not set"), std::string::npos) << lines_[0];
+}
+
+struct BrokenCase {
+  const char* name;
+  const char* text;
+  const char* message;
+};
+
+class BrokenSettingsTest : public AdSettingsTest,
+                           public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenSettingsTest, IsReportedWithTheFileAndLeftAlone) {
+  const std::filesystem::path file = Write(GetParam().text);
+  const AdSettings s = LoadAdSettings(Env(), file, log_);
+  EXPECT_EQ(s.appId, "house-app");
+  ASSERT_FALSE(lines_.empty());
+  EXPECT_EQ(lines_[0],
+            "warning: advert settings ignored: " + file.string() + ": " + GetParam().message);
+  EXPECT_EQ(testing::ReadFile(file), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenSettingsTest,
+    ::testing::Values(
+        BrokenCase{"NotJson", "{appId", "expected a JSON object of advert identifiers"},
+        BrokenCase{"UnknownKey", R"({"appID": "x"})", "unknown key \"appID\""},
+        BrokenCase{"NotAString", R"({"appId": 7})", "\"appId\": expected a non-empty string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdSettingsTest, TheFileLivesInTheConfigurationFolder) {
+  env_["HOME"] = "/home/p";
+  EXPECT_EQ(DefaultAdSettingsFile(Env()), "/home/p/.config/gemtide/ads.json");
+  env_["XDG_CONFIG_HOME"] = "relative";
+  EXPECT_EQ(DefaultAdSettingsFile(Env()), "/home/p/.config/gemtide/ads.json");
+  env_["XDG_CONFIG_HOME"] = "/cfg";
+  EXPECT_EQ(DefaultAdSettingsFile(Env()), "/cfg/gemtide/ads.json");
+}
+
+}  // namespace
+}  // namespace gemtide
