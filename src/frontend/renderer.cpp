@@ -100,7 +100,8 @@ void Renderer::ReleaseTextures() {
 }
 
 void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
-                    const Particles& particles, const ScreenMapping& mapping) {
+                    const std::vector<Panel>& overlay, const Particles& particles,
+                    const ScreenMapping& mapping) {
   const Vec2 size = mapping.ViewSize();
   ground_ = {static_cast<int>(std::lround(mapping.origin.x)),
              static_cast<int>(std::lround(mapping.origin.y)),
@@ -140,7 +141,12 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
       DrawParticle(*item.particle, projection);
   }
   Flush();
-  DrawButtons(gui, mapping);
+  // Over the world at once, outside the list the backdrop is made from.
+  for (const Gui::Button& button : gui.Buttons())
+    DrawPanel({button.rect, button.label, kButtonFill, kButtonBorder, kButtonLabel,
+               kButtonLabelHeight, kButtonRadius},
+              mapping);
+  for (const Panel& panel : overlay) DrawPanel(panel, mapping);
   texts_.EndFrame();
 }
 
@@ -192,32 +198,32 @@ void Renderer::DrawParticle(const Particle& particle, const Projection& projecti
         color);
 }
 
-void Renderer::DrawButtons(const Gui& gui, const ScreenMapping& mapping) {
-  for (const Gui::Button& button : gui.Buttons()) {
-    const SDL_FRect outer{mapping.origin.x + button.rect.x * mapping.scale,
-                          mapping.origin.y + button.rect.y * mapping.scale,
-                          button.rect.width * mapping.scale, button.rect.height * mapping.scale};
-    const float border = kButtonBorderPixels * mapping.scale;
-    const float radius = outer.h * kButtonRadius;
-    FillRoundedRect(sdl_, outer, radius, kButtonBorder);
+void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
+  const SDL_FRect outer{mapping.origin.x + panel.rect.x * mapping.scale,
+                        mapping.origin.y + panel.rect.y * mapping.scale,
+                        panel.rect.width * mapping.scale, panel.rect.height * mapping.scale};
+  const float radius = outer.h * panel.cornerRadius;
+  const bool bordered = panel.border.a > 0;
+  const float border = bordered ? kButtonBorderPixels * mapping.scale : 0;
+  if (bordered) FillRoundedRect(sdl_, outer, radius, panel.border);
+  if (panel.fill.a > 0) {
     FillRoundedRect(
         sdl_, {outer.x + border, outer.y + border, outer.w - 2 * border, outer.h - 2 * border},
-        radius - border, kButtonFill);
-
-    const TextCache::Entry* entry = texts_.Get(button.label, true, TextAlign::Center);
-    if (!entry) continue;
-    const float fit = std::min(outer.h * kButtonLabelHeight / static_cast<float>(entry->lineHeight),
-                               outer.w * kButtonLabelWidth / static_cast<float>(entry->width));
-    // Buttons draw over the world at once, outside the list the backdrop is made from.
-    if (std::optional<Command> label = Prepare(
-            entry->texture,
-            {{outer.x + outer.w / 2, outer.y + outer.h / 2},
-             {static_cast<float>(entry->width) * fit, static_cast<float>(entry->height) * fit},
-             {0.5f, 0.5f},
-             0},
-            kButtonLabel, false))
-      Issue(*label);
+        radius - border, panel.fill);
   }
+  if (panel.label.empty()) return;
+  const TextCache::Entry* entry = texts_.Get(panel.label, true, TextAlign::Center);
+  if (!entry) return;
+  const float fit = std::min(outer.h * panel.labelHeight / static_cast<float>(entry->lineHeight),
+                             outer.w * kButtonLabelWidth / static_cast<float>(entry->width));
+  if (std::optional<Command> label = Prepare(
+          entry->texture,
+          {{outer.x + outer.w / 2, outer.y + outer.h / 2},
+           {static_cast<float>(entry->width) * fit, static_cast<float>(entry->height) * fit},
+           {0.5f, 0.5f},
+           0},
+          panel.text, false))
+    Issue(*label);
 }
 
 void Renderer::Queue(SDL_Texture* texture, const Quad& quad, Color color, bool opaque) {

@@ -24,7 +24,9 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  void Draw(const World& world, const Camera& camera, const Gui& gui, const Particles& particles,
+  // `overlay` draws last, over the interface's buttons (adverts, say).
+  void Draw(const World& world, const Camera& camera, const Gui& gui,
+            const std::vector<Panel>& overlay, const Particles& particles,
             const ScreenMapping& mapping);
   // Forgets every texture it holds or remembers (the device lost their contents).
   void ReleaseTextures();
@@ -75,7 +77,7 @@ class Renderer {
 
   void DrawObject(const GameObject& object, Vec3 position, const Projection& projection);
   void DrawParticle(const Particle& particle, const Projection& projection);
-  void DrawButtons(const Gui& gui, const ScreenMapping& mapping);
+  void DrawPanel(const Panel& panel, const ScreenMapping& mapping);
   void Queue(SDL_Texture* texture, const Quad& quad, Color color, bool opaque = false);
   std::optional<Command> Prepare(SDL_Texture* texture, const Quad& quad, Color color,
                                  bool opaque) const;

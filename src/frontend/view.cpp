@@ -197,15 +197,17 @@ void View::Draw(const Engine& engine) {
   const uint64_t stepped =
       !lastFrame_ || frame < *lastFrame_ ? 1 : std::min(frame - *lastFrame_, kMaxCatchUpFrames);
   lastFrame_ = frame;
-  Draw(engine.world, engine.camera, engine.gui, engine.deltaTime() * static_cast<float>(stepped));
+  Draw(engine.world, engine.camera, engine.gui, engine.deltaTime() * static_cast<float>(stepped),
+       engine.ads->Overlay());
 }
 
-void View::Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime) {
+void View::Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime,
+                const std::vector<Panel>& overlay) {
   particles_->Update(world, deltaTime);
   const ScreenMapping mapping = Mapping();
   const bool kept = window_ && PrepareFrameTarget(mapping.output);
   if (kept) SDL_SetRenderTarget(sdl_, frame_);
-  renderer_->Draw(world, camera, gui, *particles_, mapping);
+  renderer_->Draw(world, camera, gui, overlay, *particles_, mapping);
   if (kept) {
     SDL_SetRenderTarget(sdl_, nullptr);
     SDL_RenderCopy(sdl_, frame_, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/math.h"
@@ -28,7 +29,6 @@ namespace gemtide {
 
 struct Camera;
 class Engine;
-class Gui;
 class Particles;
 class Renderer;
 class SdlSubsystem;
@@ -91,7 +91,9 @@ class View {
   // Draws the frame the engine just ran; particles advance by the game time of the frames
   // stepped since the last draw.
   void Draw(const Engine& engine);
-  void Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime);
+  // `overlay` is drawn over everything (the advert service's panels).
+  void Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime,
+            const std::vector<Panel>& overlay = {});
 
   // The last drawn frame, at output resolution.
   Result<FrameImage> Capture() const;

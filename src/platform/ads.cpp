@@ -5,13 +5,14 @@
 namespace gemtide {
 
 namespace {
+// Two short lines each, so they read at a glance in a banner too.
 const char* const kTips[] = {
-    "Tap a special gem to fire it: it cannot be swapped.",
-    "Four or more in a row earn praise; six at once is marvelous.",
-    "Clear hindering gems in a run instead of tapping them.",
-    "Reset time gives you time back; increase time takes it away.",
-    "Keep the flappy bird up: every gem it touches is yours.",
-    "Frozen gems stay put, even in a run, until the ice thaws.",
+    "Tap a special gem\nto fire it.",
+    "Four or more in a row\nearn praise.",
+    "Clear hindering gems\nin a run, not by a tap.",
+    "Reset time gives time back;\nincrease time takes it.",
+    "Keep the bird flying:\nthe gems it touches are yours.",
+    "Frozen gems stay put\nuntil the ice thaws.",
 };
 }  // namespace
 
@@ -97,6 +98,38 @@ void HouseAds::Clear() {
   banners_.clear();
   interstitials_.clear();
   covering_ = 0;
+}
+
+std::vector<Panel> HouseAds::Overlay() const {
+  constexpr Color kInk{0.07f, 0.05f, 0.2f, 0.95f}, kGold{1, 0.8f, 0.35f, 1}, kWhite{1, 1, 1, 1};
+  constexpr Color kNone{0, 0, 0, 0};
+  std::vector<Panel> panels;
+  for (const Banner* b : VisibleBanners()) {
+    const float w = static_cast<float>(b->size.width), h = static_cast<float>(b->size.height);
+    const float y = b->position == AdPosition::Top ? 0 : screenHeight_ - h;
+    panels.push_back({{(screenWidth_ - w) / 2, y, w, h}, b->text, kInk, kGold, kWhite, 0.34f});
+  }
+  if (const Interstitial* i = Covering()) {
+    const float w = screenWidth_, h = screenHeight_;
+    panels.push_back({{0, 0, w, h}, "", {0.04f, 0.03f, 0.12f, 0.96f}, kNone, kNone, 0, 0});
+    panels.push_back(
+        {{w * 0.08f, h * 0.3f, w * 0.84f, h * 0.08f}, i->title, kNone, kNone, kGold, 0.8f});
+    float y = h * 0.42f;
+    for (const std::string& line : i->lines) {
+      panels.push_back({{w * 0.06f, y, w * 0.88f, h * 0.1f}, line, kNone, kNone, kWhite, 0.4f});
+      y += h * 0.12f;
+    }
+    const float close = kCloseSize * 0.8f;
+    panels.push_back(
+        {{w - kCloseSize + (kCloseSize - close) / 2, (kCloseSize - close) / 2, close, close},
+         "X",
+         kInk,
+         kGold,
+         kWhite,
+         0.5f,
+         0.5f});
+  }
+  return panels;
 }
 
 std::vector<const HouseAds::Banner*> HouseAds::VisibleBanners() const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -56,6 +57,8 @@ class AdService {
   virtual void Frame(Input& input) = 0;
   // A scene change ends the scene's adverts.
   virtual void Clear() = 0;
+  // What the window draws over the scene; an SDK that shows its own views draws nothing here.
+  virtual std::vector<Panel> Overlay() const { return {}; }
 };
 
 // A banner as a behaviour holds it.
@@ -130,6 +133,7 @@ class HouseAds : public AdService {
   void Show(Id interstitial) override;
   void Frame(Input& input) override;
   void Clear() override;
+  std::vector<Panel> Overlay() const override;
 
   // What the window draws: loaded banners, and the interstitial covering the screen, if any.
   std::vector<const Banner*> VisibleBanners() const;

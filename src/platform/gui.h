@@ -6,11 +6,23 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/math.h"
 
 namespace gemtide {
 
 struct GuiRect {
   float x, y, width, height;  // screen pixels, origin at the top left
+};
+
+// A rounded rectangle the window draws over the scene, with a label fitted inside it.
+struct Panel {
+  GuiRect rect;
+  std::string label;
+  Color fill;
+  Color border;  // drawn only when opaque enough to see
+  Color text;
+  float labelHeight = 0.45f;  // of the rectangle's height
+  float cornerRadius = 0.3f;  // of the rectangle's height
 };
 
 class Gui {
