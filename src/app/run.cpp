@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "app/dump.h"
-#include "game/game.h"
 #include "app/input_script.h"
 #include "app/trace.h"
 #include "frontend/mixer.h"
 #include "frontend/view.h"
+#include "game/game.h"
 #include "platform/engine.h"
 
 namespace gemtide {
@@ -123,7 +123,8 @@ int Run(const Options& options) {
     mixer = std::make_unique<Mixer>();
     mixer->Open(s.log);
     Mixer* m = mixer.get();
-    engine.AddSceneListener([m](const SceneData& scene) { m->LoadClips(scene); });
+    // The first frame does not wait for the sounds: each is heard once it is made.
+    engine.AddSceneListener([m](const SceneData& scene) { m->StartLoadingClips(scene); });
   }
 
   bool quit = false;
