@@ -1,5 +1,6 @@
 // Drawing cost: a full board frame (72 gems, effects, particles and labels) with the software
-// renderer offscreen, at the logical size and at twice it.
+// renderer offscreen, at the logical size and at twice it; and the first frame of a new view,
+// its art loaded as it is drawn or ahead on worker threads.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "frontend/particles.h"
 #include "frontend/view.h"
+#include "frontend/worker_pool.h"
 #include "platform/camera.h"
 #include "platform/gui.h"
 #include "platform/scene.h"
@@ -126,6 +128,8 @@ void DrawFullBoard(benchmark::State& state) {
   options.width = static_cast<int>(540 * state.range(0));
   options.height = static_cast<int>(960 * state.range(0));
   options.assetFolder = ArtFolder();
+  // Art loaded as it is drawn: no rasterising ahead goes on beside the frames timed.
+  options.artThreads = 0;
   Result<std::unique_ptr<View>> view = View::Open(options, log);
   if (!view) {
     state.SkipWithError(view.error().message.c_str());
@@ -158,6 +162,43 @@ BENCHMARK(DrawFullBoard)
     ->Args({2, 0})
     ->Args({2, 1})
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Argument: the threads that load the art ahead (0: each drawing when first drawn).
+void FirstFrame(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  Log log;
+  log.SetQuiet(true);
+  const fs::path art = ArtFolder();
+  World world;
+  BuildRound(world);
+  Camera camera;
+  camera.position = {3.5f, 6, -10};
+  camera.halfHeight = 8;
+  Gui gui;
+  for (auto _ : state) {
+    ViewOptions options;
+    options.window = false;
+    options.assetFolder = art;
+    options.artThreads = static_cast<unsigned>(state.range(0));
+    Result<std::unique_ptr<View>> view = View::Open(options, log);
+    if (!view) {
+      state.SkipWithError(view.error().message.c_str());
+      return;
+    }
+    (*view)->Draw(world, camera, gui, 1.0f / 60);
+    state.PauseTiming();  // the art loaded ahead but not drawn is let go unmeasured
+    view->reset();
+    state.ResumeTiming();
+  }
+  if (art != fs::path(GEMTIDE_ASSET_DIR)) fs::remove_all(art);
+}
+BENCHMARK(FirstFrame)
+    ->Arg(0)
+    ->Arg(WorkerPool::SpareCores(4))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -132,7 +132,8 @@ int Run(const Options& options) {
     mixer = std::make_unique<Mixer>();
     mixer->Open(s.log);
     Mixer* m = mixer.get();
-    engine.AddSceneListener([m](const SceneData& scene) { m->LoadClips(scene); });
+    // The first frame does not wait for the sounds: each is heard once it is made.
+    engine.AddSceneListener([m](const SceneData& scene) { m->StartLoadingClips(scene); });
   }
 
   bool quit = false;

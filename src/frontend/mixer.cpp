@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -23,40 +24,55 @@ int MixVolume(float volume) {
   return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 // A WAV image of the samples: SDL_mixer then converts them to whatever format the device
 // took, which may differ from the one asked for.
 std::vector<uint8_t> EncodeWav(const Pcm& pcm) {
   const uint32_t dataBytes = static_cast<uint32_t>(pcm.samples.size() * sizeof(int16_t));
   const uint32_t frameBytes = static_cast<uint32_t>(pcm.channels * sizeof(int16_t));
-  std::vector<uint8_t> wav;
-  wav.reserve(44 + dataBytes);
-  const auto tag = [&wav](const char* fourCc) { wav.insert(wav.end(), fourCc, fourCc + 4); };
+  std::vector<uint8_t> wav(44 + dataBytes);
+  size_t at = 0;
+  const auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav[at++] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  const auto tag = [&](const char* fourCc) {
+    std::memcpy(&wav[at], fourCc, 4);
+    at += 4;
+  };
   tag("RIFF");
-  PutLittleEndian(wav, 36 + dataBytes, 4);
+  put(36 + dataBytes, 4);
   tag("WAVE");
   tag("fmt ");
-  PutLittleEndian(wav, 16, 4);  // size of the format block
-  PutLittleEndian(wav, 1, 2);   // integer PCM
-  PutLittleEndian(wav, static_cast<uint32_t>(pcm.channels), 2);
-  PutLittleEndian(wav, static_cast<uint32_t>(pcm.rate), 4);
-  PutLittleEndian(wav, static_cast<uint32_t>(pcm.rate) * frameBytes, 4);
-  PutLittleEndian(wav, frameBytes, 2);
-  PutLittleEndian(wav, 16, 2);  // bits per sample
+  put(16, 4);  // size of the format block
+  put(1, 2);   // integer PCM
+  put(static_cast<uint32_t>(pcm.channels), 2);
+  put(static_cast<uint32_t>(pcm.rate), 4);
+  put(static_cast<uint32_t>(pcm.rate) * frameBytes, 4);
+  put(frameBytes, 2);
+  put(16, 2);  // bits per sample
   tag("data");
-  PutLittleEndian(wav, dataBytes, 4);
-  for (const int16_t sample : pcm.samples) PutLittleEndian(wav, static_cast<uint16_t>(sample), 2);
+  put(dataBytes, 4);
+  for (const int16_t sample : pcm.samples) put(static_cast<uint16_t>(sample), 2);
   return wav;
 }
 
 }  // namespace
 
+// Runs on a worker: touches nothing but its arguments.
+Mixer::Wav Mixer::MakeWav(const std::string& name, const std::string& recipe) {
+  Result<Pcm> pcm = Synthesize(recipe);
+  if (!pcm) return {{}, "sound \"" + name + "\" stays silent: " + pcm.error().message};
+  return {EncodeWav(*pcm), {}};
+}
+
 void Mixer::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
   Mix_FreeChunk(chunk);
 }
+
+Mixer::Mixer()
+    : ownWorkers_(std::make_unique<WorkerPool>(WorkerPool::SpareCores(4))),
+      workers_(ownWorkers_.get()) {}
+
+Mixer::Mixer(WorkerPool& workers) : workers_(&workers) {}
 
 Mixer::~Mixer() {
   if (!open_) return;
@@ -85,28 +101,73 @@ void Mixer::Open(Log& log) {
   open_ = true;
 }
 
-void Mixer::LoadClips(const SceneData& scene) {
+void Mixer::StartLoadingClips(const SceneData& scene) {
   if (!open_) return;
   StopSources();
   clips_.clear();
+  std::vector<std::pair<const std::string*, Clip*>> started;  // recipe, clip
   for (const auto& [name, recipe] : scene.sounds) {
-    auto key = std::make_pair(name, recipe);
-    auto cached = cache_.find(key);
-    if (cached == cache_.end()) {
-      Chunk chunk;
-      Result<Pcm> pcm = Synthesize(recipe);
-      ++clipsSynthesized_;
-      if (!pcm) {
-        log_->Warn("sound \"" + name + "\" stays silent: " + pcm.error().message);
-      } else {
-        const std::vector<uint8_t> wav = EncodeWav(*pcm);
-        chunk.reset(
-            Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1));
-        if (!chunk) log_->Warn("sound \"" + name + "\" stays silent: " + Mix_GetError());
-      }
-      cached = cache_.emplace(std::move(key), std::move(chunk)).first;
+    auto [cached, inserted] = cache_.try_emplace(std::make_pair(name, recipe));
+    if (inserted) {
+      cached->second.name = name;
+      started.emplace_back(&cached->first.second, &cached->second);
     }
-    clips_[name] = cached->second.get();
+    clips_[name] = &cached->second;
+  }
+  // The longest recipes, the music's above all, take the longest to make: they go first.
+  std::ranges::stable_sort(started, std::greater{},
+                           [](const auto& item) { return item.first->size(); });
+  for (const auto& [recipe, clip] : started) {
+    ++clipsSynthesized_;
+    ++unfinished_;
+    clip->making =
+        workers_->Submit([name = clip->name, recipe = *recipe] { return MakeWav(name, recipe); });
+  }
+}
+
+void Mixer::WaitForClips() {
+  for (auto& [name, clip] : clips_)
+    if (!clip->made()) Finish(*clip);
+}
+
+void Mixer::LoadClips(const SceneData& scene) {
+  StartLoadingClips(scene);
+  WaitForClips();
+}
+
+// The chunk is made here rather than on the worker, as SDL_mixer's state is the mixer
+// thread's.
+void Mixer::Finish(Clip& clip) {
+  const Wav wav = clip.making.get();
+  --unfinished_;
+  if (!wav.error.empty()) {
+    log_->Warn(wav.error);
+    return;
+  }
+  clip.chunk.reset(
+      Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.bytes.data(), static_cast<int>(wav.bytes.size())), 1));
+  if (!clip.chunk) log_->Warn("sound \"" + clip.name + "\" stays silent: " + Mix_GetError());
+}
+
+void Mixer::FinishMadeClips() {
+  if (unfinished_ == 0) return;
+  for (auto& [key, clip] : cache_)
+    if (!clip.made() && clip.making.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      Finish(clip);
+}
+
+// Plays asked for before their clip was made start late rather than never: music matters
+// more than its first beat.
+void Mixer::StartWaitingSources() {
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    const Clip* clip = Find(it->second.clip);
+    if (clip && !clip->made()) {
+      ++it;
+      continue;
+    }
+    const AudioModel::Event event = std::move(it->second);
+    it = waiting_.erase(it);
+    PlaySource(event);
   }
 }
 
@@ -115,6 +176,8 @@ void Mixer::Play(const AudioModel& audio) {
   // A window may draw one engine frame twice; its sounds are heard once.
   if (!open_ || lastFrame_ == audio.frame()) return;
   lastFrame_ = audio.frame();
+  FinishMadeClips();
+  StartWaitingSources();
   PlayOneShots(audio);
   for (const AudioModel::Event& event : audio.FrameEvents())
     if (event.kind != AudioModel::EventKind::OneShot) PlaySource(event);
@@ -132,7 +195,7 @@ AudioModel::State Mixer::SourceState(uint32_t source) const {
   return Mix_Paused(found->second) ? AudioModel::State::Paused : AudioModel::State::Playing;
 }
 
-Mix_Chunk* Mixer::Clip(const std::string& name) {
+Mixer::Clip* Mixer::Find(const std::string& name) {
   const auto found = clips_.find(name);
   if (found != clips_.end()) return found->second;
   if (!name.empty())
@@ -152,8 +215,10 @@ void Mixer::PlayOneShots(const AudioModel& audio) {
       same->second = std::max(same->second, event.volume);
   }
   for (const auto& [name, volume] : loudest) {
-    Mix_Chunk* chunk = Clip(name);
-    if (!chunk) continue;
+    const Clip* clip = Find(name);
+    // Heard late, a one-shot would no longer match what it marks: it is let go.
+    if (!clip || !clip->made() || !clip->chunk) continue;
+    Mix_Chunk* chunk = clip->chunk.get();
     int channel = Mix_GroupAvailable(kOneShotGroup);
     if (channel == -1) channel = Mix_GroupOldest(kOneShotGroup);
     // The volume goes first, so no buffer is mixed at the channel's previous one.
@@ -166,12 +231,20 @@ void Mixer::PlaySource(const AudioModel::Event& event) {
   using Kind = AudioModel::EventKind;
   const auto found = sourceChannels_.find(event.source);
   if (event.kind != Kind::Play) {
+    waiting_.erase(event.source);
     if (found == sourceChannels_.end()) return;
     if (event.kind == Kind::Pause) Mix_Pause(found->second);
     if (event.kind == Kind::Stop) Mix_HaltChannel(found->second);
     return;
   }
-  Mix_Chunk* chunk = Clip(event.clip);
+  const Clip* clip = Find(event.clip);
+  if (clip && !clip->made()) {
+    if (found != sourceChannels_.end()) Mix_HaltChannel(found->second);
+    waiting_.insert_or_assign(event.source, event);
+    return;
+  }
+  waiting_.erase(event.source);
+  Mix_Chunk* chunk = clip ? clip->chunk.get() : nullptr;
   const int channel = chunk ? SourceChannel(event.source) : -1;
   if (channel == -1) {
     if (found != sourceChannels_.end()) Mix_HaltChannel(found->second);
@@ -205,6 +278,7 @@ void Mixer::WarnOnce(const std::string& message) {
 void Mixer::StopSources() {
   for (const auto& [source, channel] : sourceChannels_) Mix_HaltChannel(channel);
   sourceChannels_.clear();
+  waiting_.clear();
 }
 
 }  // namespace gemtide

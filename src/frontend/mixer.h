@@ -1,16 +1,20 @@
-// The window's sound output: the scene's clips, synthesised once, played on SDL2_mixer as
-// the audio model's events of each frame ask. Without an audio device it stays silent.
+// The window's sound output: the scene's clips, synthesised once on worker threads, played on
+// SDL2_mixer as the audio model's events of each frame ask. Without an audio device it stays
+// silent.
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "frontend/sdl_subsystem.h"
+#include "frontend/worker_pool.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/scene_data.h"
@@ -21,7 +25,9 @@ namespace gemtide {
 
 class Mixer {
  public:
-  Mixer() = default;
+  // Clips are made on threads of the mixer's own, or on `workers`, which must outlive it.
+  Mixer();
+  explicit Mixer(WorkerPool& workers);
   ~Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
@@ -31,9 +37,14 @@ class Mixer {
   void Open(Log& log);
   bool open() const { return open_; }
 
-  // Makes the scene's clips ready and stops what the previous scene's sources played
+  // Starts making the scene's clips and stops what the previous scene's sources played
   // (one-shots ring on). Clips already made from the same recipe are reused; a bad recipe
-  // is logged and its clip stays silent.
+  // is logged and its clip stays silent. Until a clip is made, a one-shot of it is not heard
+  // and a source that plays it starts when it is.
+  void StartLoadingClips(const SceneData& scene);
+  // Waits until every clip of the scene started last is made.
+  void WaitForClips();
+  // Both: the scene's clips are ready on return.
   void LoadClips(const SceneData& scene);
 
   // Turns the frame's events into sound. Identical one-shots of one frame sound as one, at
@@ -55,8 +66,25 @@ class Mixer {
     void operator()(Mix_Chunk* chunk) const;
   };
   using Chunk = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
+  // What a worker makes of a recipe: a WAV image, or why there is none.
+  struct Wav {
+    std::vector<uint8_t> bytes;
+    std::string error;
+  };
+  // The chunk is made of the worker's WAV image on the mixer's thread.
+  struct Clip {
+    std::string name;
+    std::future<Wav> making;  // valid until made
+    Chunk chunk;              // null when the recipe failed
+    bool made() const { return !making.valid(); }
+  };
 
-  Mix_Chunk* Clip(const std::string& name);
+  static Wav MakeWav(const std::string& name, const std::string& recipe);
+  // Null when the clip is not among the scene's sounds (warned about once).
+  Clip* Find(const std::string& name);
+  void Finish(Clip& clip);
+  void FinishMadeClips();
+  void StartWaitingSources();
   void PlayOneShots(const AudioModel& audio);
   void PlaySource(const AudioModel::Event& event);
   int SourceChannel(uint32_t source);
@@ -69,14 +97,18 @@ class Mixer {
   bool tried_ = false;
   bool open_ = false;
   bool muted_ = false;
-  // Keyed by clip name and recipe text: a null chunk is a recipe that failed.
-  std::map<std::pair<std::string, std::string>, Chunk> cache_;
-  std::map<std::string, Mix_Chunk*> clips_;  // the loaded scene's, by name
-  std::map<uint32_t, int> sourceChannels_;   // source slot -> its reserved channel
+  // Keyed by clip name and recipe text.
+  std::map<std::pair<std::string, std::string>, Clip> cache_;
+  std::map<std::string, Clip*> clips_;             // the loaded scene's, by name
+  std::map<uint32_t, int> sourceChannels_;         // source slot -> its reserved channel
+  std::map<uint32_t, AudioModel::Event> waiting_;  // sources' plays of clips not made yet
+  size_t unfinished_ = 0;                          // clips of cache_ still being made
   std::set<std::string> warned_;
   std::optional<uint64_t> lastFrame_;
   int channelsStartedLastFrame_ = 0;
   int clipsSynthesized_ = 0;
+  std::unique_ptr<WorkerPool> ownWorkers_;
+  WorkerPool* workers_;
 };
 
 }  // namespace gemtide

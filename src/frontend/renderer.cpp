@@ -133,13 +133,12 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
     if (a.order != b.order) return a.order < b.order;
     return a.object && !b.object;
   });
-  commands_.clear();
-  for (const Item& item : items_) {
-    if (item.object)
-      DrawObject(*item.object, item.position, projection);
-    else
-      DrawParticle(*item.particle, projection);
-  }
+  // Art still being rasterised ahead is left out of a first pass, so that the labels and
+  // the rest are made meanwhile; the second pass waits for it.
+  sprites_.SetWaiting(false);
+  MakeCommands(projection);
+  sprites_.SetWaiting(true);
+  if (sprites_.skipped() > 0) MakeCommands(projection);
   Flush();
   // Over the world at once, outside the list the backdrop is made from.
   for (const Gui::Button& button : gui.Buttons())
@@ -148,6 +147,16 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
               mapping);
   for (const Panel& panel : overlay) DrawPanel(panel, mapping);
   texts_.EndFrame();
+}
+
+void Renderer::MakeCommands(const Projection& projection) {
+  commands_.clear();
+  for (const Item& item : items_) {
+    if (item.object)
+      DrawObject(*item.object, item.position, projection);
+    else
+      DrawParticle(*item.particle, projection);
+  }
 }
 
 void Renderer::DrawObject(const GameObject& object, Vec3 position, const Projection& projection) {
@@ -331,7 +340,14 @@ void Renderer::Flush() {
   size_t first = 0;
   if (backdropCommands_ > 0) {
     SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_RenderCopy(sdl_, backdrop_, nullptr, nullptr);
+    // SDL copies rows that start on 16 bytes with non-temporal stores, which leave the frame
+    // out of the cache just as the sprites blend onto it. The first column is copied apart,
+    // so the rest's rows start off that boundary and take the cached copy: some 15% of a
+    // moving board's frame.
+    const SDL_Rect firstColumn{0, 0, 1, ground_.outputHeight};
+    const SDL_Rect rest{1, 0, ground_.outputWidth - 1, ground_.outputHeight};
+    SDL_RenderCopy(sdl_, backdrop_, &firstColumn, &firstColumn);
+    SDL_RenderCopy(sdl_, backdrop_, &rest, &rest);
     const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
     SDL_RenderSetClipRect(sdl_, &view);
     first = backdropCommands_;

@@ -75,6 +75,7 @@ class Renderer {
     }
   };
 
+  void MakeCommands(const Projection& projection);
   void DrawObject(const GameObject& object, Vec3 position, const Projection& projection);
   void DrawParticle(const Particle& particle, const Projection& projection);
   void DrawPanel(const Panel& panel, const ScreenMapping& mapping);

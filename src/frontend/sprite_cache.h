@@ -1,5 +1,6 @@
 // The game's art: assets/<name>.svg rasterised at the size it is shown, in physical pixels.
 // Sizes go in steps of 1.25x, so a scale tween rasterises a handful of times, not every frame.
+// Art at its own size may come ready-made from a prefetch started before the window opened.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "frontend/svg_art.h"
 #include "platform/log.h"
 
 struct SDL_Renderer;
@@ -22,7 +24,9 @@ class SpriteCache {
     bool opaque = false;  // no pixel lets the background through
   };
 
-  SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log);
+  // The prefetch, when there is one, loads from the same folder.
+  SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log,
+              std::unique_ptr<ArtPrefetch> prefetch = nullptr);
   ~SpriteCache();
   SpriteCache(const SpriteCache&) = delete;
   SpriteCache& operator=(const SpriteCache&) = delete;
@@ -30,6 +34,10 @@ class SpriteCache {
   // The art covering at least width x height pixels; no texture when the asset is missing or
   // broken (warned about once) or the size is empty.
   Picture Get(const std::string& name, float width, float height);
+  // While waiting is off, art still being rasterised ahead is not waited for: Get gives no
+  // texture for it and counts it, so a frame can make the rest of its textures meanwhile.
+  void SetWaiting(bool waiting);
+  size_t skipped() const { return skipped_; }  // since waiting was last turned off
   // Every texture held, over all sprites and sizes.
   size_t TextureCount() const;
   // Drops every texture (their contents were lost with the renderer's device); files stay read.
@@ -51,6 +59,7 @@ class SpriteCache {
   struct Asset {
     std::string svg;               // empty: missing or unreadable
     float width = 0, height = 0;   // the drawing's own size
+    Raster natural;                // at that size, until a texture is made of it
     std::map<int, Stored> bySize;  // by size step
   };
 
@@ -61,6 +70,9 @@ class SpriteCache {
   std::filesystem::path folder_;
   Log& log_;
   std::unordered_map<std::string, Asset> assets_;
+  std::unique_ptr<ArtPrefetch> prefetch_;
+  bool waiting_ = true;
+  size_t skipped_ = 0;
 };
 
 }  // namespace gemtide

@@ -81,6 +81,11 @@ Status View::Create(const ViewOptions& options) {
       !(options.logical.y > 0))
     return Error{"view: the window and the logical screen need a positive size"};
   logical_ = options.logical;
+  // SDL's start takes tens of milliseconds, which the art's rasterising need not wait for.
+  std::unique_ptr<ArtPrefetch> prefetch =
+      options.artThreads > 0
+          ? std::make_unique<ArtPrefetch>(options.assetFolder, options.artThreads)
+          : nullptr;
   // An offscreen picture needs no display; a driver chosen by the environment still wins.
   if (!options.window && !SDL_GetHint(SDL_HINT_VIDEODRIVER))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -94,8 +99,13 @@ Status View::Create(const ViewOptions& options) {
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return SdlError("no window");
     const uint32_t vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // Software drawing takes a few milliseconds a frame, while an OpenGL renderer on Mesa
+    // costs some 80 MB of driver and 100 ms of start; SDL_RENDER_DRIVER still picks another.
+    // Without the hint, SDL would load OpenGL just to test it for the window's surface.
+    const uint32_t kind = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl_ = SDL_CreateRenderer(window_, -1, kind | vsync);
+    if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, -1, kind);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return SdlError("no renderer");
     SDL_RendererInfo info;
@@ -113,7 +123,7 @@ Status View::Create(const ViewOptions& options) {
   Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, options.fontFolder);
   if (!texts) return texts.error();
   texts_ = std::move(*texts);
-  sprites_ = std::make_unique<SpriteCache>(sdl_, options.assetFolder, log_);
+  sprites_ = std::make_unique<SpriteCache>(sdl_, options.assetFolder, log_, std::move(prefetch));
   particles_ = std::make_unique<Particles>();
   renderer_ = std::make_unique<Renderer>(sdl_, *sprites_, *texts_);
   return Status::Ok();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/worker_pool.h"
 #include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -61,6 +62,9 @@ struct ViewOptions {
   Vec2 logical{540, 960};  // the engine's screen
   std::filesystem::path assetFolder = GEMTIDE_ASSET_DIR;
   std::filesystem::path fontFolder = "/usr/share/fonts/truetype/dejavu";
+  // Threads that rasterise the folder's art while SDL starts; none: each drawing is loaded
+  // when it is first drawn.
+  unsigned artThreads = WorkerPool::SpareCores(4);
 };
 
 // What the app needs from the events since the last poll.

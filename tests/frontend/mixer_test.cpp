@@ -1,13 +1,21 @@
 // The mixer on SDL's dummy audio driver, and on a driver that cannot open, which must leave
-// the game silent with one warning.
+// the game silent with one warning; clips made on worker threads, asked for before they are
+// made.
 #include "frontend/mixer.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <latch>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "frontend/worker_pool.h"
 
 namespace gemtide {
 namespace {
@@ -180,6 +188,131 @@ TEST_F(MixerTest, WithoutADeviceTheGameRunsSilentAndSaysSoOnce) {
   EXPECT_EQ(mixer_.clipsSynthesized(), 0);
   EXPECT_EQ(mixer_.SourceState(1), State::Stopped);
   EXPECT_EQ(warnings_.size(), 1u);
+}
+
+// The game's own recipes, as the scene gives them.
+std::map<std::string, std::string> GameSounds() {
+  std::ifstream file(std::filesystem::path(GEMTIDE_SOURCE_DIR) / "scenes" / "Game.json");
+  const nlohmann::json scene = nlohmann::json::parse(file);
+  std::map<std::string, std::string> sounds;
+  for (const auto& [name, recipe] : scene.at("sounds").items()) sounds[name] = recipe.dump();
+  return sounds;
+}
+
+// Every clip of the scene as the mixer holds it, by name: the samples as the device takes them.
+std::map<std::string, std::vector<uint8_t>> ClipsOf(WorkerPool& workers, const SceneData& scene) {
+  Log log;
+  log.SetQuiet(true);
+  Mixer mixer(workers);
+  mixer.Open(log);
+  EXPECT_TRUE(mixer.open());
+  mixer.LoadClips(scene);
+  std::map<std::string, std::vector<uint8_t>> clips;
+  AudioModel audio;
+  uint64_t frame = 0;
+  for (const auto& [name, recipe] : scene.sounds) {
+    Mix_HaltChannel(-1);
+    audio.BeginFrame(++frame);
+    audio.Record({frame, Kind::OneShot, name, 1, false, 1});
+    mixer.Play(audio);
+    for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel)
+      if (Mix_Playing(channel)) {
+        const Mix_Chunk* chunk = Mix_GetChunk(channel);
+        clips[name].assign(chunk->abuf, chunk->abuf + chunk->alen);
+      }
+  }
+  return clips;
+}
+
+TEST_F(MixerTest, ClipsMadeOnWorkerThreadsAreTheOnesMadeOneByOne) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SceneData scene;
+  scene.sounds = GameSounds();
+  ASSERT_GT(scene.sounds.size(), 10u);
+  WorkerPool serial(0), parallel(4);
+  const auto one = ClipsOf(serial, scene);
+  const auto many = ClipsOf(parallel, scene);
+  ASSERT_EQ(one.size(), scene.sounds.size()) << "every clip sounds";
+  for (const auto& [name, samples] : one) {
+    ASSERT_TRUE(many.contains(name)) << name;
+    EXPECT_FALSE(samples.empty()) << name;
+    EXPECT_TRUE(many.at(name) == samples) << name;
+  }
+}
+
+TEST_F(MixerTest, AClipAskedForBeforeItIsMadeIsNotHeardUntilItIs) {
+  // The pool's one thread is held, so nothing is made until the test lets it go.
+  WorkerPool workers(1);
+  std::latch hold(1);
+  std::future<void> holding = workers.Submit([&hold] { hold.wait(); });
+  {
+    Mixer mixer(workers);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    log_.SetQuiet(true);
+    log_.AddListener([this](std::string_view line) {
+      if (line.starts_with("warning: ")) warnings_.emplace_back(line);
+    });
+    mixer.Open(log_);
+    ASSERT_TRUE(mixer.open());
+    scene_.sounds = {{"Chime", kChime}, {"Tune", kTune}, {"Broken", kBroken}};
+    mixer.StartLoadingClips(scene_);
+    EXPECT_EQ(mixer.clipsSynthesized(), 3);
+
+    const auto frame = [&](const std::vector<AudioModel::Event>& events) {
+      audio_.BeginFrame(++frame_);
+      for (AudioModel::Event event : events) {
+        event.frame = frame_;
+        audio_.Record(std::move(event));
+      }
+      mixer.Play(audio_);
+    };
+    frame({OneShot("Chime"), Source(Kind::Play, 7), Source(Kind::Play, 8, "Chime"),
+           Source(Kind::Play, 9, "Broken")});
+    EXPECT_EQ(mixer.channelsStartedLastFrame(), 0);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(mixer.SourceState(7), State::Stopped);
+    frame({Source(Kind::Stop, 8)});
+    EXPECT_TRUE(warnings_.empty()) << "clips on their way are not unknown ones";
+
+    hold.count_down();
+    mixer.WaitForClips();
+    ASSERT_EQ(warnings_.size(), 1u) << "the broken recipe, once made";
+    EXPECT_NE(warnings_[0].find("\"Broken\""), std::string::npos) << warnings_[0];
+    frame({});
+    EXPECT_EQ(mixer.channelsStartedLastFrame(), 1) << "the waiting play starts, late";
+    EXPECT_EQ(mixer.SourceState(7), State::Playing);
+    EXPECT_EQ(mixer.SourceState(8), State::Stopped) << "stopped while it waited";
+    EXPECT_EQ(mixer.SourceState(9), State::Stopped);
+    EXPECT_EQ(Mix_Playing(-1), 1) << "a one-shot is not heard late";
+    frame({OneShot("Chime")});
+    EXPECT_EQ(mixer.channelsStartedLastFrame(), 1);
+  }
+  holding.get();
+}
+
+TEST_F(MixerTest, AMixerGoneOrOnAnotherSceneBeforeItsClipsAreMadeLeavesNothingBehind) {
+  WorkerPool workers(1);
+  std::latch hold(1);
+  std::future<void> holding = workers.Submit([&hold] { hold.wait(); });
+  Open("dummy");
+  {
+    Mixer early(workers);
+    early.Open(log_);
+    early.StartLoadingClips(scene_);
+    SceneData next;
+    next.sounds = {{"Chime", kChime}, {"Other", kPing}};
+    early.StartLoadingClips(next);
+    audio_.BeginFrame(++frame_);
+    audio_.Record({frame_, Kind::Play, "Other", 3, true, 1});
+    early.Play(audio_);
+    EXPECT_EQ(early.SourceState(3), State::Stopped);
+  }
+  hold.count_down();
+  holding.get();
+  // The pool made the dropped mixer's clips for nobody; a mixer of its own still works.
+  mixer_.LoadClips(scene_);
+  Frame({OneShot("Ping")});
+  EXPECT_EQ(mixer_.channelsStartedLastFrame(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The game's SVG art rasterised into plain SDL surfaces, which any thread may do; making
+// textures of them is the sprite cache's business, on the renderer's thread.
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "frontend/worker_pool.h"
+#include "platform/result.h"
+
+namespace gemtide {
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// A drawing's pixels in ARGB8888, the format the software renderer blends fastest from.
+struct Raster {
+  SurfacePtr surface;
+  bool opaque = false;  // no pixel lets the background through
+};
+
+// `width` pixels wide with the drawing's aspect; 0 for the drawing's own size.
+Result<Raster> RasteriseSvg(const std::string& svg, int width);
+
+// A file's drawing, rasterised once at its own size, which tells that size.
+struct SvgArt {
+  std::string svg;
+  Raster natural;
+};
+// The error is the warning to show: the file is missing, unreadable or not a drawing.
+Result<SvgArt> LoadSvgArt(const std::filesystem::path& path);
+
+// Loads every drawing of a folder on worker threads, the largest files first, so that art
+// is ready by the time the first frame asks for it.
+class ArtPrefetch {
+ public:
+  ArtPrefetch(const std::filesystem::path& folder, unsigned threads);
+  ~ArtPrefetch();
+  ArtPrefetch(const ArtPrefetch&) = delete;
+  ArtPrefetch& operator=(const ArtPrefetch&) = delete;
+
+  // Waits for the named drawing and hands it over; nothing when the folder had no such file
+  // when the prefetch started, or it was taken already.
+  std::optional<Result<SvgArt>> Take(const std::string& name);
+  // Whether Take would return at once.
+  bool Ready(const std::string& name) const;
+
+ private:
+  // SDL state that the workers share with the thread that draws. SDL works out the CPU's
+  // features and its blitters on first use, without a lock: a worker caught halfway could
+  // make the drawing thread pick a plainer blitter, which rounds differently. And it shares
+  // one description of each pixel format, counted under a lock that a race detector cannot
+  // see. Both are settled here, before any job runs, and the formats held until the workers
+  // stop, so none is made on one thread and freed on another.
+  struct SharedSdlState {
+    SharedSdlState();
+    ~SharedSdlState();
+    SharedSdlState(const SharedSdlState&) = delete;
+    SharedSdlState& operator=(const SharedSdlState&) = delete;
+    SDL_PixelFormat* drawn;      // what SDL_image rasterises into
+    SDL_PixelFormat* converted;  // what the rasters are converted to
+  };
+
+  SharedSdlState sdl_;
+  std::unordered_map<std::string, std::future<Result<SvgArt>>> pending_;
+  WorkerPool workers_;  // last: stopped before the futures it fills go
+};
+
+}  // namespace gemtide

@@ -1,0 +1,157 @@
+// The game's own art, loaded ahead on worker threads or one drawing at a time when first
+// drawn: the pictures must not tell the two apart.
+#include "frontend/sprite_cache.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frontend/svg_art.h"
+#include "frontend/view.h"
+#include "platform/camera.h"
+#include "platform/gui.h"
+#include "platform/scene.h"
+#include "support/frontend_fixture.h"
+
+namespace gemtide {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> GameArt() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(GEMTIDE_ASSET_DIR))
+    if (entry.path().extension() == ".svg") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool SamePixels(const SDL_Surface* a, const SDL_Surface* b) {
+  if (a->w != b->w || a->h != b->h || a->format->format != b->format->format) return false;
+  for (int y = 0; y < a->h; ++y)
+    if (std::memcmp(static_cast<const uint8_t*>(a->pixels) + y * a->pitch,
+                    static_cast<const uint8_t*>(b->pixels) + y * b->pitch, a->w * 4) != 0)
+      return false;
+  return true;
+}
+
+class SpriteCacheTest : public testing::FrontendTest {
+ protected:
+  void SetUp() override { log_.SetQuiet(true); }
+
+  std::unique_ptr<View> OpenView(int width, int height, unsigned artThreads,
+                                 const fs::path& folder = GEMTIDE_ASSET_DIR) {
+    ViewOptions options;
+    options.window = false;
+    options.width = width;
+    options.height = height;
+    options.assetFolder = folder;
+    options.artThreads = artThreads;
+    Result<std::unique_ptr<View>> view = View::Open(options, log_);
+    EXPECT_TRUE(view.ok()) << view.error().message;
+    return view.ok() ? std::move(*view) : nullptr;
+  }
+
+  Log log_;
+};
+
+// Pictures at the drawing's own size come from the rasterising that measures it; they must
+// be the ones a rasterising at that width gives.
+TEST_F(SpriteCacheTest, EveryDrawingAtItsOwnSizeIsTheOneRasterisedAtThatWidth) {
+  const std::vector<fs::path> files = GameArt();
+  ASSERT_GT(files.size(), 40u);
+  for (const fs::path& file : files) {
+    Result<SvgArt> art = LoadSvgArt(file);
+    ASSERT_TRUE(art.ok()) << art.error().message;
+    const SDL_Surface* natural = art->natural.surface.get();
+    Result<Raster> sized = RasteriseSvg(art->svg, natural->w);
+    ASSERT_TRUE(sized.ok()) << file;
+    EXPECT_TRUE(SamePixels(natural, sized->surface.get())) << file;
+    EXPECT_EQ(art->natural.opaque, sized->opaque) << file;
+  }
+}
+
+TEST_F(SpriteCacheTest, ArtLoadedAheadDrawsTheSamePixelsAsArtLoadedWhenDrawn) {
+  // Every drawing at its own size, a larger, and a smaller turned one.
+  World world;
+  int index = 0;
+  for (const fs::path& file : GameArt()) {
+    const std::string name = file.stem().string();
+    for (const Vec2 scale : {Vec2{1, 1}, Vec2{1.3f, 1.3f}, Vec2{0.6f, 0.8f}}) {
+      ObjectRef o = world.Create(name);
+      o->sprite = SpriteRenderer{name, Color{1, 1, 1, 0.8f}, true, {1.5f, 1.5f}, {0.5f, 0.5f}};
+      o->SetLocalPosition({-3.5f + (index % 8), -7 + (index / 8) * 0.6f, 0});
+      o->SetLocalScale({scale.x, scale.y, 1});
+      if (scale.x < 1) o->SetLocalRotation(Quat::AngleAxisZ(20));
+      ++index;
+    }
+  }
+  ObjectRef background = world.Create("Background");
+  background->sprite = SpriteRenderer{"background", Color{}, true, {9, 16}, {0.5f, 0.5f}};
+  background->SetLocalPosition({0, 0, 10});
+  Camera camera;
+  camera.position = {0, 0, -10};
+  camera.halfHeight = 8;
+  const Gui gui;
+  std::vector<FrameImage> frames;
+  for (const unsigned threads : {0u, 4u}) {
+    std::unique_ptr<View> view = OpenView(540, 960, threads);
+    ASSERT_NE(view, nullptr);
+    view->Draw(world, camera, gui, 0);
+    Result<FrameImage> image = view->Capture();
+    ASSERT_TRUE(image.ok()) << image.error().message;
+    frames.push_back(std::move(*image));
+    EXPECT_GT(view->sprites().TextureCount(), GameArt().size()) << threads << " threads";
+  }
+  EXPECT_TRUE(frames[0].rgba == frames[1].rgba);
+}
+
+TEST_F(SpriteCacheTest, UnreadableArtFoundAheadIsWarnedAboutOnceWhenFirstDrawn) {
+  const fs::path folder = TestFolder("sprite-cache");
+  std::ofstream(folder / "broken.svg") << "not a drawing";
+  std::ofstream(folder / "square.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60'>"
+         "<rect width='60' height='60' fill='#ffffff'/></svg>";
+  std::vector<std::string> warnings;
+  log_.AddListener([&](std::string_view line) {
+    if (line.starts_with("warning: ")) warnings.emplace_back(line);
+  });
+  std::unique_ptr<View> view = OpenView(540, 960, 2, folder);
+  ASSERT_NE(view, nullptr);
+  SpriteCache& sprites = view->sprites();
+  EXPECT_NE(sprites.Get("square", 60, 60).texture, nullptr);
+  EXPECT_TRUE(warnings.empty()) << "nothing is said of art not drawn yet";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sprites.Get("broken", 60, 60).texture, nullptr);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("broken.svg"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("unreadable"), std::string::npos) << warnings[0];
+  fs::remove_all(folder);
+}
+
+TEST_F(SpriteCacheTest, WithoutWaitingArtStillRasterisingIsCountedAndDrawnWhenAskedAgain) {
+  std::unique_ptr<View> view = OpenView(540, 960, 1);
+  ASSERT_NE(view, nullptr);
+  SpriteCache& sprites = view->sprites();
+  sprites.SetWaiting(false);
+  size_t made = 0;
+  const std::vector<fs::path> files = GameArt();
+  for (const fs::path& file : files)
+    made += sprites.Get(file.stem().string(), 60, 60).texture ? 1 : 0;
+  EXPECT_EQ(made + sprites.skipped(), files.size());
+  sprites.SetWaiting(true);
+  for (const fs::path& file : files)
+    EXPECT_NE(sprites.Get(file.stem().string(), 60, 60).texture, nullptr) << file;
+  sprites.SetWaiting(false);
+  EXPECT_EQ(sprites.skipped(), 0u);
+  EXPECT_NE(sprites.Get("gem-red", 60, 60).texture, nullptr);
+  EXPECT_EQ(sprites.skipped(), 0u) << "art made already is never skipped";
+}
+
+}  // namespace
+}  // namespace gemtide

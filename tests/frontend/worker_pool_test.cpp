@@ -1,0 +1,86 @@
+#include "frontend/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace gemtide {
+namespace {
+
+TEST(WorkerPoolTest, EveryJobRunsOnceOnThePoolsThreadsAndHandsBackItsResult) {
+  WorkerPool pool(4);
+  ASSERT_EQ(pool.threads(), 4u);
+  constexpr int kJobs = 200;
+  std::vector<std::atomic<int>> runs(kJobs);
+  std::vector<std::future<std::thread::id>> results;
+  for (int i = 0; i < kJobs; ++i)
+    results.push_back(pool.Submit([&runs, i] {
+      ++runs[i];
+      return std::this_thread::get_id();
+    }));
+  std::set<std::thread::id> threads;
+  for (auto& result : results) threads.insert(result.get());
+  for (int i = 0; i < kJobs; ++i) EXPECT_EQ(runs[i], 1) << "job " << i;
+  EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+  EXPECT_LE(threads.size(), 4u);
+}
+
+TEST(WorkerPoolTest, WithoutThreadsAJobRunsAtOnceOnTheSubmittingThread) {
+  WorkerPool pool(0);
+  std::future<std::thread::id> ran = pool.Submit([] { return std::this_thread::get_id(); });
+  ASSERT_EQ(ran.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(ran.get(), std::this_thread::get_id());
+}
+
+TEST(WorkerPoolTest, JobsStartInTheOrderPosted) {
+  WorkerPool pool(1);
+  std::latch hold(1);
+  std::future<void> blocker = pool.Submit([&hold] { hold.wait(); });
+  std::vector<int> order;  // only the pool's one thread writes it
+  std::vector<std::future<void>> done;
+  for (int i = 0; i < 10; ++i) done.push_back(pool.Submit([&order, i] { order.push_back(i); }));
+  hold.count_down();
+  for (auto& job : done) job.get();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// A job either ran, and its future holds its result, or was dropped, and its future says so:
+// none is lost silently and none runs once the pool is gone.
+TEST(WorkerPoolTest, APoolGoneWithJobsQueuedFinishesTheRunningOnesAndDropsTheRest) {
+  std::atomic<int> ran = 0;
+  std::vector<std::future<int>> results;
+  {
+    WorkerPool pool(2);
+    std::latch running(2), hold(1);
+    for (int i = 0; i < 2; ++i)
+      results.push_back(pool.Submit([&running, &hold, &ran] {
+        running.count_down();
+        hold.wait();
+        return ++ran;
+      }));
+    for (int i = 0; i < 50; ++i) results.push_back(pool.Submit([&ran] { return ++ran; }));
+    running.wait();
+    hold.count_down();
+  }
+  const int ranWhenGone = ran;
+  int fulfilled = 0;
+  for (auto& result : results) {
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    try {
+      EXPECT_GE(result.get(), 1);
+      ++fulfilled;
+    } catch (const std::future_error& error) {
+      EXPECT_EQ(error.code(), std::future_errc::broken_promise);
+    }
+  }
+  EXPECT_EQ(fulfilled, ranWhenGone);
+  EXPECT_GE(ranWhenGone, 2) << "the jobs running at the end are finished";
+}
+
+}  // namespace
+}  // namespace gemtide
