@@ -1,4 +1,6 @@
 // Gravity and refill: gems fall into the gaps, new gems drop in from above the board.
+#include <algorithm>
+
 #include "board/Main.h"
 
 namespace gemtide {
@@ -7,16 +9,17 @@ void Main::DoEmptyDown(Grid& cells) {
   const int width = static_cast<int>(cells.size());
   const int height = width > 0 ? static_cast<int>(cells[0].size()) : 0;
 
-  // Fall: only grid entries move; each column ends with its gems packed at the bottom.
+  // Fall: only grid entries move; each column ends with its gems packed at the bottom. Every
+  // entry from a swap's gap up to its gem is a marker afterwards, so the search for the next
+  // gem goes on from there, and each cell is tested once.
   for (int x = 0; x < width; ++x) {
+    int next = 0;  // where the search for a gem to pull down resumes
     for (int y = 0; y < height; ++y) {
       if (!IsEmptyMarker(cells[x][y])) continue;
-      for (int l = y; l < height; ++l) {
-        if (!IsEmptyMarker(cells[x][l])) {
-          std::swap(cells[x][y], cells[x][l]);
-          break;
-        }
-      }
+      next = std::max(next, y + 1);
+      while (next < height && IsEmptyMarker(cells[x][next])) ++next;
+      if (next == height) break;  // markers only from here up
+      std::swap(cells[x][y], cells[x][next]);
     }
   }
 

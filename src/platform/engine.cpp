@@ -233,18 +233,13 @@ void Engine::FlushRemovals() {
 ObjectRef Engine::Instantiate(const Template& original, Vec3 position, Quat rotation,
                               ObjectRef parent) {
   std::vector<BuiltBehaviour> created;
-  ObjectRef ref = BuildObject(original.root, world, parent, created);
-  ResolveObjectFields(created, [this](std::string_view n) { return FindPlaced(n); });
-  ref->name = original.name + "(Clone)";
-  if (parent) {
-    ref->SetPosition(position);
-    ref->SetRotation(rotation);
-  } else {
-    ref->SetLocalPosition(position);
-    ref->SetLocalRotation(rotation);
+  ObjectRef ref = BuildInstance(original.root, original.name + "(Clone)", position, rotation, world,
+                                parent, created);
+  if (!created.empty()) {
+    ResolveObjectFields(created, [this](std::string_view n) { return FindPlaced(n); });
+    Created(created);
   }
-  Created(created);
-  if (ref && ref->audio && ref->audio->playOnStart) ref->audio->Play();
+  if (ref->audio && ref->audio->playOnStart) ref->audio->Play();
   return ref;
 }
 

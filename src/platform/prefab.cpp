@@ -4,16 +4,17 @@
 
 namespace gemtide {
 
-ObjectRef BuildObject(const ObjectDesc& desc, World& world, ObjectRef parent,
+namespace {
+
+// A new object under `parent`, with the description's components and behaviours but neither
+// its transform nor its children.
+GameObject& BuildNode(const ObjectDesc& desc, std::string name, World& world, ObjectRef parent,
                       std::vector<BuiltBehaviour>& created) {
-  ObjectRef ref = world.Create(desc.name);
+  ObjectRef ref = world.Create(std::move(name));
   GameObject& object = *ref;
   object.tag = desc.tag;
   object.SetActive(desc.active);
   if (parent) object.SetParent(parent);
-  object.SetLocalPosition(desc.position);
-  object.SetLocalRotation(desc.rotation);
-  object.SetLocalScale(desc.scale);
   object.sprite = desc.sprite;
   object.text = desc.text;
   object.collider = desc.collider;
@@ -36,8 +37,34 @@ ObjectRef BuildObject(const ObjectDesc& desc, World& world, ObjectRef parent,
     created.push_back({behaviour.get(), &b});
     object.behaviours.push_back(std::move(behaviour));
   }
-  for (const ObjectDesc& child : desc.children) BuildObject(child, world, ref, created);
-  return ref;
+  return object;
+}
+
+void BuildChildren(const ObjectDesc& desc, World& world, ObjectRef parent,
+                   std::vector<BuiltBehaviour>& created) {
+  for (const ObjectDesc& child : desc.children) BuildObject(child, world, parent, created);
+}
+
+}  // namespace
+
+ObjectRef BuildObject(const ObjectDesc& desc, World& world, ObjectRef parent,
+                      std::vector<BuiltBehaviour>& created) {
+  GameObject& object = BuildNode(desc, desc.name, world, parent, created);
+  object.SetLocalPosition(desc.position);
+  object.SetLocalRotation(desc.rotation);
+  object.SetLocalScale(desc.scale);
+  BuildChildren(desc, world, object.Self(), created);
+  return object.Self();
+}
+
+ObjectRef BuildInstance(const ObjectDesc& desc, std::string name, Vec3 position, Quat rotation,
+                        World& world, ObjectRef parent, std::vector<BuiltBehaviour>& created) {
+  GameObject& object = BuildNode(desc, std::move(name), world, parent, created);
+  object.SetLocalScale(desc.scale);
+  object.SetPosition(position);
+  object.SetRotation(rotation);
+  BuildChildren(desc, world, object.Self(), created);
+  return object.Self();
 }
 
 void ResolveObjectFields(const std::vector<BuiltBehaviour>& built, const ObjectFinder& find) {

@@ -65,6 +65,10 @@ struct BuiltBehaviour {
 // their scene-object fields are still empty.
 ObjectRef BuildObject(const ObjectDesc& desc, World& world, ObjectRef parent,
                       std::vector<BuiltBehaviour>& created);
+// The same for an instance: the root is called `name` and stands at `position` and
+// `rotation`, world values, in place of the description's own name and place.
+ObjectRef BuildInstance(const ObjectDesc& desc, std::string name, Vec3 position, Quat rotation,
+                        World& world, ObjectRef parent, std::vector<BuiltBehaviour>& created);
 
 // Fills the scene-object fields of built behaviours, finding objects by name.
 using ObjectFinder = std::function<ObjectRef(std::string_view)>;

@@ -2,8 +2,31 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
+#include <utility>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace gemtide {
+
+namespace {
+
+// A free slot's storage is out of bounds to the address sanitizer, as freed memory would be.
+void Poison([[maybe_unused]] const void* storage, [[maybe_unused]] size_t size) {
+#ifdef __SANITIZE_ADDRESS__
+  ASAN_POISON_MEMORY_REGION(storage, size);
+#endif
+}
+
+void Unpoison([[maybe_unused]] const void* storage, [[maybe_unused]] size_t size) {
+#ifdef __SANITIZE_ADDRESS__
+  ASAN_UNPOISON_MEMORY_REGION(storage, size);
+#endif
+}
+
+}  // namespace
 
 GameObject* ObjectRef::operator->() const {
   GameObject* object = Get();
@@ -94,7 +117,9 @@ AudioSource& GameObject::AddAudioSource() {
 
 World::~World() {
   // Behaviours may hold references; free objects before the slots go.
-  for (auto& slot : slots_) slot.object.reset();
+  for (Slot& slot : slots_) {
+    if (std::exchange(slot.live, false)) std::destroy_at(slot.object());
+  }
 }
 
 ObjectRef World::Create(std::string name) {
@@ -104,17 +129,20 @@ ObjectRef World::Create(std::string name) {
     free_.pop_back();
   } else {
     index = static_cast<uint32_t>(slots_.size());
-    slots_.emplace_back();
+    slots_.emplace_back().storage = std::make_unique_for_overwrite<Storage>();
   }
   Slot& slot = slots_[index];
-  slot.object = std::make_unique<GameObject>();
-  GameObject& object = *slot.object;
+  Unpoison(slot.storage.get(), sizeof(Storage));
+  // Default-initialised: every member has its initialiser, so there is nothing to zero first.
+  GameObject& object = *::new (slot.storage->bytes) GameObject;
+  slot.live = true;
   object.name = std::move(name);
   object.world_ = this;
-  object.self_ = ObjectRef(this, index, slot.generation);
+  const ObjectRef self(this, index, slot.generation);
+  object.self_ = self;
   object.creationOrder_ = nextCreation_++;
-  order_.push_back(object.self_);
-  return object.self_;
+  order_.push_back(self);
+  return self;
 }
 
 void World::Remove(ObjectRef ref) {
@@ -135,17 +163,19 @@ void World::FlushRemovals() {
     }
   }
   std::erase_if(order_, [](const ObjectRef& r) { return r.Get()->removed_; });
-  // Behaviours are destroyed only after every pending object is unreachable.
-  std::vector<std::unique_ptr<GameObject>> dying;
-  dying.reserve(pending_.size());
-  for (const ObjectRef& ref : pending_) {
+  // Behaviours are destroyed only after every pending object is unreachable, and their slots
+  // are free only once all are destroyed. A destructor that removes something marks it for
+  // the next flush.
+  flushing_.swap(pending_);
+  for (const ObjectRef& ref : flushing_) ++slots_[ref.slot()].generation;
+  for (const ObjectRef& ref : flushing_) {
     Slot& slot = slots_[ref.slot()];
-    dying.push_back(std::move(slot.object));
-    ++slot.generation;
-    free_.push_back(ref.slot());
+    slot.live = false;
+    std::destroy_at(slot.object());
+    Poison(slot.storage.get(), sizeof(Storage));
   }
-  pending_.clear();
-  dying.clear();
+  for (const ObjectRef& ref : flushing_) free_.push_back(ref.slot());
+  flushing_.clear();
 }
 
 void World::RemoveAll() {

@@ -6,8 +6,10 @@
 // has moved on. Game code never holds a raw pointer across frames, so nothing dangles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,7 @@ class ObjectRef {
   uint32_t generation_ = 0;
 };
 
+// Every member has an initialiser: the world builds objects without zeroing them first.
 class GameObject {
  public:
   std::string name;
@@ -128,7 +131,7 @@ class World {
   GameObject* Resolve(uint32_t index, uint32_t generation) const {
     if (index >= slots_.size()) return nullptr;
     const Slot& slot = slots_[index];
-    return slot.generation == generation ? slot.object.get() : nullptr;
+    return slot.live && slot.generation == generation ? slot.object() : nullptr;
   }
 
   // Marks the object and everything below it; takes effect at FlushRemovals.
@@ -150,14 +153,24 @@ class World {
   AudioModel* audio = nullptr;  // given to every audio source created here
 
  private:
+  struct Storage {
+    alignas(GameObject) std::byte bytes[sizeof(GameObject)];
+  };
+  // A slot keeps its storage when its object goes, so the board's constant turnover of
+  // gems allocates nothing.
   struct Slot {
-    std::unique_ptr<GameObject> object;
+    std::unique_ptr<Storage> storage;
     uint32_t generation = 1;
+    bool live = false;  // whether `storage` holds an object
+    GameObject* object() const {
+      return std::launder(reinterpret_cast<GameObject*>(storage->bytes));
+    }
   };
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   std::vector<ObjectRef> order_;
   std::vector<ObjectRef> pending_;
+  std::vector<ObjectRef> flushing_;  // the removals being made, apart from any they cause
   uint64_t nextCreation_ = 0;
   friend class GameObject;
 };

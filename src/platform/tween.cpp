@@ -356,13 +356,20 @@ uint32_t Tweens::Make(Kind kind, const TweenSpec& spec) {
     index = static_cast<uint32_t>(records_.size());
     records_.emplace_back();
   }
+  // Every field but the generation starts over, in place: assigning a whole new record would
+  // zero one first and let go of the list of steps.
   Record& r = records_[index];
-  const uint32_t generation = r.generation;
-  r = Record{};
-  r.generation = generation;
   r.live = true;
+  r.paused = false;
   r.kind = kind;
   r.spec = spec;
+  r.start = {};
+  r.elapsed = 0;
+  r.sequence = 0;
+  r.steps.clear();
+  r.current = 0;
+  r.stepBegun = false;
+  r.passesLeft = 1;
   r.spec.duration = std::max(0.0f, spec.duration);  // also turns NaN into 0
   if (spec.property == TweenProperty::LocalRotation) {
     const Quat q = ToQuat(spec.end).Normalized();

@@ -113,6 +113,7 @@ class Tweens {
   enum class Kind : uint8_t { Tween, Sequence, Step };
   enum class Outcome { Running, Finished, Gone };
   // Handles index one pool of records; a record's generation moves on when it is released.
+  // Make resets a reused record field by field.
   struct Record {
     uint32_t generation = 1;
     bool live = false;

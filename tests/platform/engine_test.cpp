@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/engine_fixture.h"
 
 namespace gemtide {
@@ -123,6 +125,54 @@ TEST_F(EngineTest, InstanceTakesTemplateFieldValuesAndAParent) {
   ASSERT_EQ(label->Children().size(), 1u);
   EXPECT_EQ(label->Children()[0]->name, "Glow");
   EXPECT_EQ(prototype->label, "from-template") << "the template is not changed";
+}
+
+// The instance's root takes the template's name with "(Clone)" and the place it is given, in
+// world values, but keeps the template's own scale; the parts below it keep their local values.
+TEST_F(EngineTest, InstanceRootStandsWhereItIsPutAndKeepsTheTemplateScale) {
+  engine().LoadSceneData(SceneOf({"Board"}));
+  Step();
+  auto t = std::make_shared<Template>();
+  t->name = "Gem";
+  t->root.name = "GemRoot";
+  t->root.position = {7, 7, 7};
+  t->root.rotation = Quat::AngleAxisZ(45);
+  t->root.scale = {3, 3, 1};
+  ObjectDesc shine;
+  shine.name = "Shine";
+  shine.position = {0.5f, 0, -0.1f};
+  shine.rotation = Quat::AngleAxisZ(10);
+  t->root.children.push_back(shine);
+
+  ObjectRef board = engine().world.Find("Board");
+  board->SetLocalPosition({10, 0, 0});
+  board->SetLocalRotation(Quat::AngleAxisZ(90));
+  board->SetLocalScale({2, 2, 1});
+  struct Case {
+    const char* name;
+    ObjectRef parent;
+    float reach;  // world distance from the gem to its shine
+  };
+  for (const Case& c : {Case{"top level", {}, 1.5f}, Case{"under the board", board, 3}}) {
+    SCOPED_TRACE(c.name);
+    ObjectRef gem = engine().Instantiate(t, {12, 4, -1}, Quat::AngleAxisZ(30), c.parent);
+    EXPECT_EQ(gem->name, "Gem(Clone)");
+    EXPECT_TRUE(gem->Parent() == c.parent);
+    EXPECT_NEAR(gem->Position().x, 12, 1e-5);
+    EXPECT_NEAR(gem->Position().y, 4, 1e-5);
+    EXPECT_NEAR(gem->Position().z, -1, 1e-5);
+    EXPECT_NEAR(gem->Rotation().ZDegrees(), 30, 1e-4);
+    EXPECT_EQ(gem->localScale(), (Vec3{3, 3, 1}));
+    ASSERT_EQ(gem->Children().size(), 1u);
+    const GameObject& child = *gem->Children()[0];
+    EXPECT_EQ(child.name, "Shine");
+    EXPECT_EQ(child.localPosition(), shine.position);
+    EXPECT_NEAR(child.localRotation().ZDegrees(), 10, 1e-4);
+    // Half a unit along the gem's x, scaled by the template's 3 and the parent's scale.
+    const float cos30 = std::sqrt(3.0f) / 2;
+    EXPECT_NEAR(child.Position().x, 12 + c.reach * cos30, 1e-4);
+    EXPECT_NEAR(child.Position().y, 4 + c.reach * 0.5f, 1e-4);
+  }
 }
 
 TEST_F(EngineTest, CopyOfASceneObjectKeepsItsCurrentState) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 namespace gemtide {
 namespace {
@@ -421,6 +423,75 @@ TEST_F(TweenTest, TweensOfAGoneObjectAreDroppedAndItsSlotStartsClean) {
   EXPECT_FALSE(tweens.Alive(grow));
   EXPECT_FALSE(tweens.IsTweening(next, true));
   EXPECT_FALSE(tweens.Any());
+}
+
+// Records are reused; whatever state a tween ended in, a new one starts from the beginning.
+TEST_F(TweenTest, ReusedRecordsStartAfreshHoweverTheirTweenEnded) {
+  struct Case {
+    const char* name;
+    std::function<void(Tweens&, ObjectRef)> end;
+  };
+  const Case cases[] = {
+      {"finished",
+       [](Tweens& t, ObjectRef o) {
+         t.Play(TweenSpec::LocalPosition(o, {1, 0, 0}, 0.1f, Ease::Linear));
+         t.Advance(0.2f);
+       }},
+      {"killed halfway while paused",
+       [](Tweens& t, ObjectRef o) {
+         TweenHandle h = t.Play(TweenSpec::LocalPosition(o, {1, 0, 0}, 1, Ease::Linear));
+         t.Advance(0.5f);
+         t.PauseAll();
+         t.Kill(h);
+       }},
+      {"sequence killed in its second pass",
+       [](Tweens& t, ObjectRef o) {
+         TweenHandle h = t.PlaySequence({TweenSpec::LocalPosition(o, {1, 0, 0}, 0.5f, Ease::Linear),
+                                         TweenSpec::LocalScale(o, {2, 2, 2}, 0.5f, Ease::Linear)},
+                                        3);
+         for (int quarter = 0; quarter < 7; ++quarter) t.Advance(0.25f);  // halfway through
+         t.Kill(h);
+       }},
+  };
+  // Made in either order, so that the plain tween and the sequence each get the old records.
+  for (const bool slideFirst : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (slideFirst ? ", slide first" : ", pulse first"));
+      World world;
+      Tweens tweens{world};
+      c.end(tweens, world.Create("Old"));
+      ASSERT_FALSE(tweens.Any());
+
+      ObjectRef gem = world.Create("Gem");
+      ObjectRef logo = world.Create("Logo");
+      const auto slide = [&] {
+        return tweens.Play(TweenSpec::LocalPosition(gem, {4, 0, 0}, 1, Ease::Linear));
+      };
+      // Two passes of two half-second steps, up and back down.
+      const auto pulse = [&] {
+        return tweens.PlaySequence({TweenSpec::LocalScale(logo, {3, 3, 3}, 0.5f, Ease::Linear),
+                                    TweenSpec::LocalScale(logo, {1, 1, 1}, 0.5f, Ease::Linear)},
+                                   2);
+      };
+      TweenHandle slid, pulsed;
+      if (slideFirst) {
+        slid = slide();
+        pulsed = pulse();
+      } else {
+        pulsed = pulse();
+        slid = slide();
+      }
+      const float slideAt[] = {1, 2, 3, 4, 4, 4, 4, 4};
+      const float pulseAt[] = {2, 3, 2, 1, 2, 3, 2, 1};
+      for (int quarter = 0; quarter < 8; ++quarter) {
+        tweens.Advance(0.25f);
+        EXPECT_FLOAT_EQ(gem->localPosition().x, slideAt[quarter]) << "quarter " << quarter;
+        EXPECT_FLOAT_EQ(logo->localScale().x, pulseAt[quarter]) << "quarter " << quarter;
+        EXPECT_EQ(tweens.Alive(slid), quarter < 3);
+        EXPECT_EQ(tweens.Alive(pulsed), quarter < 7);
+      }
+    }
+  }
 }
 
 TEST_F(TweenTest, ClearEndsEverything) {
