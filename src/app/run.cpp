@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "app/ad_settings.h"
 #include "app/dump.h"
 #include "app/input_script.h"
+#include "app/store_notice.h"
 #include "app/trace.h"
 #include "frontend/mixer.h"
 #include "frontend/view.h"
@@ -33,13 +35,15 @@ int Fail(const std::string& message) {
 }
 
 std::unique_ptr<Store> OpenStore(const Options& options, Log& log) {
+  // A file size limit then fails the write, as a full disk does, instead of ending the game.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::filesystem::path path =
       options.store.empty() ? DefaultStorePath() : std::filesystem::path(options.store);
-  Result<std::unique_ptr<Store>> store = Store::Open(path, log);
-  if (store) return std::move(*store);
-  // Play on: the records of this run are kept in memory, and the player is told so.
-  log.Warn(store.error().message + "; records of this run will not be kept");
-  return Store::InMemory();
+  // Play on whatever happens: the player is told over the scene when records are not saved.
+  std::unique_ptr<Store> store = Store::OpenOrKeepInMemory(path, log);
+  // Another copy of the game may share the file: neither may lower what the other stored.
+  for (const char* record : {"HighScore", "HighLevel"}) store->KeepHighest(record);
+  return store;
 }
 
 std::string FirstScene(const Options& options) {
@@ -119,6 +123,9 @@ int Run(const Options& options) {
   if (Status loaded = engine.LoadFirstScene(FirstScene(options)); !loaded)
     return Fail(loaded.message());
 
+  StoreNotice notice(*s.store, screen);
+  engine.AddSceneListener(
+      [&notice, &engine](const SceneData&) { notice.SceneStarted(engine.frame()); });
   std::unique_ptr<View> view;
   std::unique_ptr<Mixer> mixer;
   if (!options.headless || !options.screenshot.empty()) {
@@ -146,7 +153,7 @@ int Run(const Options& options) {
     if (mixer) mixer->Play(engine.audio);
     if (engine.QuitRequested()) quit = true;
     if (view && options.screenshotFrame && *options.screenshotFrame == frame) {
-      view->Draw(engine);
+      view->Draw(engine, notice.Panels(engine.frame()));
       if (Status saved = view->SavePng(options.screenshot); !saved) s.log.Warn(saved.message());
     }
     ++frame;
@@ -174,7 +181,7 @@ int Run(const Options& options) {
         pending.pointer = polled.input.pointer;
         behind -= kFrameSeconds;
       }
-      view->Draw(engine);
+      view->Draw(engine, notice.Panels(engine.frame()));
       if (frame == 1) {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);

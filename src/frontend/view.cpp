@@ -202,13 +202,15 @@ void View::ToggleFullscreen() {
     log_.Warn(std::string("view: fullscreen could not be toggled: ") + SDL_GetError());
 }
 
-void View::Draw(const Engine& engine) {
+void View::Draw(const Engine& engine, const std::vector<Panel>& panels) {
   const uint64_t frame = engine.frame();
   const uint64_t stepped =
       !lastFrame_ || frame < *lastFrame_ ? 1 : std::min(frame - *lastFrame_, kMaxCatchUpFrames);
   lastFrame_ = frame;
+  std::vector<Panel> overlay = engine.ads->Overlay();
+  overlay.insert(overlay.end(), panels.begin(), panels.end());
   Draw(engine.world, engine.camera, engine.gui, engine.deltaTime() * static_cast<float>(stepped),
-       engine.ads->Overlay());
+       overlay);
 }
 
 void View::Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime,

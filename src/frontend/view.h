@@ -93,9 +93,10 @@ class View {
   Polled PollEvents();
 
   // Draws the frame the engine just ran; particles advance by the game time of the frames
-  // stepped since the last draw.
-  void Draw(const Engine& engine);
-  // `overlay` is drawn over everything (the advert service's panels).
+  // stepped since the last draw. The advert service's panels go over the scene, and the app's
+  // own `panels` over those.
+  void Draw(const Engine& engine, const std::vector<Panel>& panels = {});
+  // `overlay` is drawn over everything (the advert service's panels, and the app's).
   void Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime,
             const std::vector<Panel>& overlay = {});
 

@@ -2,6 +2,8 @@
 #include "platform/store.h"
 
 #include <algorithm>
+#include <cassert>
+#include <chrono>
 
 #include <sqlite3.h>
 
@@ -10,9 +12,11 @@
 #include <ctime>
 #include <functional>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -26,8 +30,10 @@ namespace {
 constexpr int kSchemaVersion = 1;
 // The game may be started twice on the same file. Each process waits this long for the other's
 // write to finish instead of failing at once. Each keeps its own in-memory copy, which does not
-// see the other's later writes: the last writer wins on disk, and that is acceptable for records.
+// see the other's later writes: the last writer wins on disk, except that a key kept highest
+// (a record) is never lowered.
 constexpr int kBusyTimeoutMs = 2000;
+constexpr int kSetUpRetryMs = 5;
 constexpr const char* kCreateSchema =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
@@ -35,6 +41,7 @@ constexpr const char* kCreateSchema =
     "COMMIT;";
 // pragma table_info(kv) of our table, one "name type notnull pk;" per column.
 constexpr const char* kOurColumns = "key TEXT 1 1;value INTEGER 1 0;";
+constexpr const char* kInMemoryOnly = "; this run's records are kept in memory only";
 
 struct CloseDatabase {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -76,10 +83,15 @@ int Query(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>
   return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
-// Steps a prepared write once and makes it ready for the next; returns why it failed, or "".
-std::string Step(sqlite3* db, sqlite3_stmt* statement) {
+// Runs a prepared write and makes it ready for the next; returns why it failed, or "". A row
+// it returns goes to `returned`.
+std::string Step(sqlite3* db, sqlite3_stmt* statement, int* returned = nullptr) {
+  int code = SQLITE_OK;
+  while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+    if (returned) *returned = sqlite3_column_int(statement, 0);
+  }
   std::string reason;
-  if (sqlite3_step(statement) != SQLITE_DONE) reason = Reason(db);
+  if (code != SQLITE_DONE) reason = Reason(db);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   return reason;
@@ -91,15 +103,16 @@ struct Inspection {
   std::string reason;  // why the file is damaged
 };
 
-// Looks at the file without writing to it; an I/O failure is an error, not damage.
-Result<Inspection> Inspect(sqlite3* db, const fs::path& path) {
+// Looks at one snapshot of the file without writing to it; an I/O failure is an error (its
+// reason), not damage.
+Result<Inspection> InspectSnapshot(sqlite3* db) {
   std::string check;
   int version = 0;
   std::string objects;
   std::string columns;
   const auto readFailed = [&](int code) -> Result<Inspection> {
     if (IsDamage(code)) return Inspection{Contents::kDamaged, Reason(db)};
-    return Error{"cannot read the store " + path.string() + ": " + Reason(db)};
+    return Error{Reason(db)};
   };
   if (int code = Query(db, "PRAGMA quick_check",
                        [&](sqlite3_stmt* row) { check += ColumnText(row, 0) + "\n"; })) {
@@ -132,14 +145,22 @@ Result<Inspection> Inspect(sqlite3* db, const fs::path& path) {
   return Inspection{Contents::kOurs, ""};
 }
 
+// Another copy of the game may be creating the store meanwhile: read one snapshot, or its new
+// table seen before its version is written would pass for a foreign file.
+Result<Inspection> Inspect(sqlite3* db) {
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Error{Reason(db)};
+  Result<Inspection> inspection = InspectSnapshot(db);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);  // only read: nothing to keep
+  return inspection;
+}
+
+// Returns the reason when the file cannot be opened.
 Result<DatabasePtr> OpenDatabase(const fs::path& path) {
   sqlite3* raw = nullptr;
   const int code =
       sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   DatabasePtr db(raw);
-  if (code != SQLITE_OK) {
-    return Error{"cannot open the store " + path.string() + ": " + Reason(raw)};
-  }
+  if (code != SQLITE_OK) return Error{Reason(raw)};
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   // Closing would otherwise checkpoint the write-ahead log into a file that may turn out damaged
   // or foreign; such a file must be moved aside exactly as it was found.
@@ -194,11 +215,50 @@ StatementPtr Prepare(sqlite3* db, const char* sql) {
   return StatementPtr(raw);
 }
 
+// Makes the file ready for writes, creating our table in an empty one; returns why it failed,
+// or "".
+std::string SetUp(sqlite3* db, bool create) {
+  for (int waited = 0;; waited += kSetUpRetryMs) {
+    // WAL with FULL sync: a commit is on disk when it returns, and costs one fsync.
+    if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
+                     nullptr) == SQLITE_OK &&
+        (!create || sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK)) {
+      return "";
+    }
+    const int code = sqlite3_errcode(db) & 0xff;
+    std::string reason = Reason(db);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Two copies of the game setting up a new file at once: the one that finds it locked while
+    // changing its journal mode is told at once, without the busy wait, so it waits here.
+    if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) return reason;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSetUpRetryMs));
+  }
+}
+
+// SQLite's reason names the last call that failed, often about a companion file it then gave
+// up on ("No such file or directory" for a store that exists): a folder that cannot be written
+// explains more.
+std::string OpenReason(std::string reason, const fs::path& folder) {
+  if (access((folder.empty() ? fs::path(".") : folder).c_str(), W_OK) != 0) {
+    return "the folder cannot be written (" + std::string(std::strerror(errno)) + ")";
+  }
+  return reason;
+}
+
+// SQLite opens a file it may not write for reading only, and says no more: ask the system why.
+std::string ReadOnlyReason(const fs::path& path) {
+  const int file = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (file < 0) return "the file is read-only (" + std::string(std::strerror(errno)) + ")";
+  ::close(file);
+  return "the file is read-only";
+}
+
 }  // namespace
 
 struct Store::Db {
   DatabasePtr handle;  // declared first so that it closes after the statements are finalized
   StatementPtr set;
+  StatementPtr raise;  // a record's write, which keeps the higher value and returns it
   StatementPtr deleteAll;
 };
 
@@ -209,43 +269,65 @@ std::unique_ptr<Store> Store::InMemory() {
 }
 
 Result<std::unique_ptr<Store>> Store::Open(const fs::path& path, Log& log) {
+  std::string reason;
+  return OpenFile(path, log, reason);
+}
+
+std::unique_ptr<Store> Store::OpenOrKeepInMemory(const fs::path& path, Log& log) {
+  std::string reason;
+  Result<std::unique_ptr<Store>> opened = OpenFile(path, log, reason);
+  if (opened) return std::move(*opened);
+  log.Warn(opened.error().message + kInMemoryOnly);
+  std::unique_ptr<Store> store(new Store());
+  store->path_ = path;
+  store->failure_ = std::move(reason);
+  return store;
+}
+
+Result<std::unique_ptr<Store>> Store::OpenFile(const fs::path& path, Log& log,
+                                               std::string& reason) {
+  const auto fail = [&](std::string_view doing, std::string why) {
+    reason = std::move(why);
+    return Error{std::string(doing) + " " + path.string() + ": " + reason};
+  };
   const fs::path folder = path.parent_path();
   std::error_code folderError;
   std::error_code ignored;
   if (!folder.empty() && !fs::create_directories(folder, folderError) &&
       !fs::is_directory(folder, ignored)) {
     if (!folderError) folderError = std::make_error_code(std::errc::not_a_directory);
+    reason = "the folder cannot be created (" + folderError.message() + ")";
     return Error{"cannot create the store folder " + folder.string() + ": " +
                  folderError.message()};
   }
   // The second round only runs after a damaged file was moved aside.
   for (bool movedAside = false;; movedAside = true) {
     Result<DatabasePtr> db = OpenDatabase(path);
-    if (!db) return db.error();
+    if (!db) return fail("cannot open the store", OpenReason(db.error().message, folder));
     sqlite3* handle = db->get();
-    Result<Inspection> inspection = Inspect(handle, path);
-    if (!inspection) return inspection.error();
+    Result<Inspection> inspection = Inspect(handle);
+    if (!inspection) {
+      return fail("cannot read the store", OpenReason(inspection.error().message, folder));
+    }
     if (inspection->contents == Contents::kDamaged) {
       if (movedAside) {
-        return Error{"the new store " + path.string() + " is unusable: " + inspection->reason};
+        reason = inspection->reason;
+        return Error{"the new store " + path.string() + " is unusable: " + reason};
       }
       db->reset();
       Result<fs::path> target = MoveAside(path);
-      if (!target) return target.error();
+      if (!target) {
+        reason = "the damaged file cannot be moved aside";
+        return target.error();
+      }
       log.Warn("the store " + path.string() + " was damaged (" + inspection->reason +
                "); moved it to " + target->string() + " and started a new store");
       continue;
     }
 
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    // WAL with FULL sync: a commit is on disk when it returns, and costs one fsync.
-    if (sqlite3_exec(handle, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr,
-                     nullptr, nullptr) != SQLITE_OK ||
-        (inspection->contents == Contents::kEmpty &&
-         sqlite3_exec(handle, kCreateSchema, nullptr, nullptr, nullptr) != SQLITE_OK)) {
-      const std::string reason = Reason(handle);
-      sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-      return Error{"cannot set up the store " + path.string() + ": " + reason};
+    if (std::string why = SetUp(handle, inspection->contents == Contents::kEmpty); !why.empty()) {
+      return fail("cannot set up the store", std::move(why));
     }
 
     std::unique_ptr<Store> store(new Store());
@@ -253,16 +335,27 @@ Result<std::unique_ptr<Store>> Store::Open(const fs::path& path, Log& log) {
     if (Query(handle, "SELECT key, value FROM kv", [&](sqlite3_stmt* row) {
           store->values_.emplace_back(ColumnText(row, 0), sqlite3_column_int(row, 1));
         }) != SQLITE_OK) {
-      return Error{"cannot read the store " + path.string() + ": " + Reason(handle)};
+      return fail("cannot read the store", Reason(handle));
     }
     std::sort(store->values_.begin(), store->values_.end());
+    if (sqlite3_db_readonly(handle, "main") == 1) {
+      // Nothing would reach the file: the store keeps this run's values in memory.
+      store->failure_ = ReadOnlyReason(path);
+      log.Warn("the store " + path.string() + " cannot be written: " + store->failure_ +
+               kInMemoryOnly);
+      return store;
+    }
     store->db_ = std::make_unique<Db>();
     store->db_->set = Prepare(handle,
                               "INSERT INTO kv(key, value) VALUES(?1, ?2) "
                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    store->db_->raise = Prepare(handle,
+                                "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                                "ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value) "
+                                "RETURNING value");
     store->db_->deleteAll = Prepare(handle, "DELETE FROM kv");
-    if (!store->db_->set || !store->db_->deleteAll) {
-      return Error{"cannot prepare the store " + path.string() + ": " + Reason(handle)};
+    if (!store->db_->set || !store->db_->raise || !store->db_->deleteAll) {
+      return fail("cannot prepare the store", Reason(handle));
     }
     store->db_->handle = std::move(*db);
     return store;
@@ -284,30 +377,66 @@ int Store::Get(std::string_view key) const {
   return it != values_.end() && it->first == key ? it->second : 0;
 }
 
+bool Store::KeptHighest(std::string_view key) const {
+  return std::find(highest_.begin(), highest_.end(), key) != highest_.end();
+}
+
+void Store::KeepHighest(std::string key) {
+  if (!KeptHighest(key)) highest_.push_back(std::move(key));
+}
+
 Status Store::Set(std::string_view key, int value) {
   if (auto it = Find(key); it != values_.end() && it->first == key) {
-    it->second = value;
+    it->second = KeptHighest(key) ? std::max(it->second, value) : value;
   } else {
     values_.emplace(it, std::string(key), value);
   }
-  if (onWrite) onWrite(key, value);
-  if (!db_) return Status::Ok();
-  sqlite3_stmt* statement = db_->set.get();
-  // An empty view may carry a null pointer, which SQLite would bind as NULL.
-  sqlite3_bind_text(statement, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
-                    SQLITE_STATIC);
-  sqlite3_bind_int(statement, 2, value);
-  const std::string reason = Step(db_->handle.get(), statement);
-  if (reason.empty()) return Status::Ok();
-  return Error{"cannot save " + std::string(key) + " in " + path_.string() + ": " + reason};
+  if (db_) {
+    if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) {
+      pending_.emplace_back(key);
+    }
+    failure_ = WritePending();
+  }
+  if (onWrite) onWrite(key, Get(key));
+  if (failure_.empty()) return Status::Ok();
+  return Error{"cannot save " + std::string(key) + " in " + path_.string() + ": " + failure_};
+}
+
+std::string Store::WritePending() {
+  sqlite3* db = db_->handle.get();
+  // Several values go together or not at all, so that a retry finds them as they were.
+  const bool several = pending_.size() > 1;
+  if (several && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Reason(db);
+  }
+  std::string reason;
+  for (const std::string& key : pending_) {
+    const auto it = Find(key);
+    assert(it != values_.end() && it->first == key);  // a deletion also forgets what is pending
+    const bool highest = KeptHighest(key);
+    sqlite3_stmt* statement = highest ? db_->raise.get() : db_->set.get();
+    sqlite3_bind_text(statement, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(statement, 2, it->second);
+    // The file's value is higher only when another copy of the game committed it: take it.
+    reason = Step(db, statement, highest ? &it->second : nullptr);
+    if (!reason.empty()) break;
+  }
+  if (several) {
+    if (reason.empty() && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      reason = Reason(db);
+    }
+    if (!reason.empty()) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (reason.empty()) pending_.clear();
+  return reason;
 }
 
 Status Store::DeleteAll() {
   values_.clear();
-  if (!db_) return Status::Ok();
-  const std::string reason = Step(db_->handle.get(), db_->deleteAll.get());
-  if (reason.empty()) return Status::Ok();
-  return Error{"cannot delete the values in " + path_.string() + ": " + reason};
+  pending_.clear();
+  if (db_) failure_ = Step(db_->handle.get(), db_->deleteAll.get());
+  if (failure_.empty()) return Status::Ok();
+  return Error{"cannot delete the values in " + path_.string() + ": " + failure_};
 }
 
 fs::path DefaultStorePath() {

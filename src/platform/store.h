@@ -23,32 +23,53 @@ class Store {
  public:
   // Opens (or creates) the store at `path`, creating its folder. A damaged or foreign file is
   // renamed to "<path>.damaged-<UTC timestamp>", a warning naming both paths goes to `log`,
-  // and a fresh store is used. Fails when the folder cannot be created or the file opened.
+  // and a fresh store is used. Fails when the folder cannot be created or the file opened. A
+  // file that opens read-only gives a store that reads it, says why in `failure()` and warns.
   static Result<std::unique_ptr<Store>> Open(const std::filesystem::path& path, Log& log);
-  // A store that keeps values in memory only (tests, and a run whose file cannot be written).
+  // Open, or when that fails, a warning naming the path and why, and a store in memory whose
+  // `failure()` gives the reason: the game plays on either way.
+  static std::unique_ptr<Store> OpenOrKeepInMemory(const std::filesystem::path& path, Log& log);
+  // A store that keeps values in memory only, on purpose (tests and benchmarks).
   static std::unique_ptr<Store> InMemory();
   ~Store();
 
   int Get(std::string_view key) const;  // 0 when absent
-  // Writes through to the file. On failure the value is still kept in memory for this run,
-  // and the error says why.
+  // Writes through to the file, with every earlier value that failed to reach it. On failure
+  // the value is still kept in memory for this run (and tried again at the next Set), and the
+  // error says why.
   Status Set(std::string_view key, int value);
+  // A failed deletion is not tried again.
   Status DeleteAll();
+  // `key` holds a record: a Set never lowers it, in memory or in the file, which another copy
+  // of the game may have raised since this one read it; this run then reads the file's value.
+  void KeepHighest(std::string key);
   // Every stored value, sorted by key. A flat list: the game keeps a handful of keys, and a
   // short binary search beats a tree walk for the reads made every frame.
   using ValueList = std::vector<std::pair<std::string, int>>;
   const ValueList& Values() const { return values_; }
   const std::filesystem::path& path() const { return path_; }
-  // Told of every write, after it was made (the trace records them).
+  // Why this run's values are not reaching the file, in a few words for the player (the file
+  // could not be opened or is read-only, or the last write failed); empty while they do.
+  const std::string& failure() const { return failure_; }
+  // Told of every Set, after the write was tried, with the value now held.
   std::function<void(std::string_view key, int value)> onWrite;
 
  private:
   Store() = default;
   struct Db;
+  // Open's work; on failure `reason` gets the cause in the player's words.
+  static Result<std::unique_ptr<Store>> OpenFile(const std::filesystem::path& path, Log& log,
+                                                 std::string& reason);
+  ValueList::iterator Find(std::string_view key);
+  bool KeptHighest(std::string_view key) const;
+  std::string WritePending();
+
   std::unique_ptr<Db> db_;
   std::filesystem::path path_;
-  ValueList::iterator Find(std::string_view key);
   ValueList values_;
+  std::vector<std::string> highest_;  // the keys given to KeepHighest
+  std::vector<std::string> pending_;  // keys whose value in memory has not reached the file
+  std::string failure_;
 };
 
 // $GEMTIDE_STORE, else $XDG_DATA_HOME/gemtide/store.sqlite3, else

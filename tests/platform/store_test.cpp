@@ -17,147 +17,30 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/file_limit.h"
+#include "support/store_fixture.h"
 
 namespace gemtide {
 namespace {
 
 namespace fs = std::filesystem;
-using Values = std::map<std::string, int, std::less<>>;
+using testing::Exec;
+using testing::InMemory;
+using testing::NoFileGrowth;
+using testing::ReadBytes;
+using testing::ReadRows;
+using testing::ReadTable;
+using testing::Shape;
+using testing::StoreTest;
+using testing::Text;
+using testing::Values;
+using testing::WriteBytes;
+using testing::WriteStore;
 // The name a damaged store is moved to (not its companions), digits shown as '#' (see Shape).
 const std::string kMovedAside = "store.sqlite#.damaged-########T######Z";
-
-// A file name with every digit shown as '#', to compare names that hold a timestamp.
-std::string Shape(std::string name) {
-  std::replace_if(
-      name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
-  return name;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Runs SQL on the file directly, bypassing the store.
-void Exec(const fs::path& path, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
-// Runs a query on the file directly, bypassing the store; hands over each row.
-void ReadRows(const fs::path& path, const char* sql,
-              const std::function<void(sqlite3_stmt*)>& row) {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-}
-
-std::string Text(sqlite3_stmt* row, int column) {
-  return {reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
-          static_cast<size_t>(sqlite3_column_bytes(row, column))};
-}
-
-// What the store holds in memory, in the same form as a table read.
-Values InMemory(const Store& store) { return {store.Values().begin(), store.Values().end()}; }
-
-Values ReadTable(const fs::path& path) {
-  Values rows;
-  ReadRows(path, "SELECT key, value FROM kv",
-           [&](sqlite3_stmt* row) { rows.emplace(Text(row, 0), sqlite3_column_int(row, 1)); });
-  return rows;
-}
-
-// Opens the store at `path`, writes `values` and closes it again.
-void WriteStore(const fs::path& path, const Values& values) {
-  Log log;
-  log.SetQuiet(true);
-  Result<std::unique_ptr<Store>> store = Store::Open(path, log);
-  ASSERT_TRUE(store.ok()) << store.error().message;
-  for (const auto& [key, value] : values) EXPECT_TRUE((*store)->Set(key, value).ok()) << key;
-}
-
-class StoreTest : public testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    folder_ =
-        fs::path(testing::TempDir()) / ("gemtide_store_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    path_ = folder_ / "store.sqlite3";
-    log_.SetQuiet(true);
-    log_.AddListener([this](std::string_view line) { lines_.emplace_back(line); });
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  std::unique_ptr<Store> OpenStore() {
-    Result<std::unique_ptr<Store>> store = Store::Open(path_, log_);
-    EXPECT_TRUE(store.ok()) << store.error().message;
-    return store.ok() ? std::move(*store) : nullptr;
-  }
-
-  // Files in the folder whose names, digits shown as '#', are `shape`, or contain ".damaged".
-  std::vector<fs::path> FilesShaped(const std::string& shape) const {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      if (Shape(entry.path().filename().string()) == shape) found.push_back(entry.path());
-    }
-    return found;
-  }
-  bool AnyDamagedFile() const {
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      if (entry.path().filename().string().find(".damaged") != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  struct Writes {
-    Status set, deleteAll;
-    int afterSet = 0;
-    bool emptyAfterDelete = false;
-  };
-  static Writes TryWrites(Store& store) {
-    Writes writes;
-    writes.set = store.Set("HighScore", 20);
-    writes.afterSet = store.Get("HighScore");
-    writes.deleteAll = store.DeleteAll();
-    writes.emptyAfterDelete = store.Values().empty();
-    return writes;
-  }
-  // Writes that cannot reach the file still change what this run reads.
-  static void ExpectFailedButKept(const Writes& writes) {
-    EXPECT_FALSE(writes.set.ok());
-    EXPECT_NE(writes.set.message().find("HighScore"), std::string::npos) << writes.set.message();
-    EXPECT_EQ(writes.afterSet, 20);
-    EXPECT_FALSE(writes.deleteAll.ok());
-    EXPECT_FALSE(writes.deleteAll.message().empty());
-    EXPECT_TRUE(writes.emptyAfterDelete);
-  }
-
-  fs::path folder_;
-  fs::path path_;
-  Log log_;
-  std::vector<std::string> lines_;
-};
 
 TEST_F(StoreTest, ValuesAndTheirDeletionSurviveReopen) {
   path_ = folder_ / "a" / "b" / "store.sqlite3";
@@ -306,26 +189,6 @@ TEST_F(StoreTest, ReadOnlyFileReportsFailedWrites) {
   EXPECT_EQ(ReadTable(path_), (Values{{"HighScore", 10}}));
 }
 
-// Stands for a full disk, and holds even for root: no file may grow while it lives.
-class NoFileGrowth {
- public:
-  NoFileGrowth() {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit none = previous_;
-    none.rlim_cur = 0;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-  }
-  ~NoFileGrowth() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(StoreTest, FullDiskReportsFailedWritesAndRecovers) {
   {
     auto store = OpenStore();
@@ -385,7 +248,7 @@ void WriteTruncatedStore(const fs::path& path) {
   fs::resize_file(path, fs::file_size(path) / 2);
 }
 
-class StoreDamageTest : public StoreTest, public testing::WithParamInterface<DamageCase> {};
+class StoreDamageTest : public StoreTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(StoreDamageTest, DamagedFileIsMovedAsideIntact) {
   GetParam().make(path_);
@@ -419,20 +282,20 @@ TEST_P(StoreDamageTest, DamagedFileIsMovedAsideIntact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, StoreDamageTest,
-    testing::Values(Bytes("RandomBytes", RandomBytes(5000)),
-                    Bytes("TextFile", "HighScore=1200\nHighLevel=7\n"),
-                    Sql("OtherSchema",
-                        "CREATE TABLE scores(name TEXT, points INTEGER);"
-                        "INSERT INTO scores VALUES('ann', 3); PRAGMA user_version = 1;"),
-                    Sql("OurTableWithoutVersion",
-                        "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-                        "INSERT INTO kv VALUES('HighScore', 3);"),
-                    Sql("OurNamesOtherColumns",
-                        "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, points TEXT);"
-                        "INSERT INTO kv VALUES('HighScore', 'many'); PRAGMA user_version = 1;"),
-                    DamageCase{"OtherSchemaWithUnsavedLog", WriteForeignWithUnsavedLog},
-                    DamageCase{"TruncatedStore", WriteTruncatedStore}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(Bytes("RandomBytes", RandomBytes(5000)),
+                      Bytes("TextFile", "HighScore=1200\nHighLevel=7\n"),
+                      Sql("OtherSchema",
+                          "CREATE TABLE scores(name TEXT, points INTEGER);"
+                          "INSERT INTO scores VALUES('ann', 3); PRAGMA user_version = 1;"),
+                      Sql("OurTableWithoutVersion",
+                          "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                          "INSERT INTO kv VALUES('HighScore', 3);"),
+                      Sql("OurNamesOtherColumns",
+                          "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, points TEXT);"
+                          "INSERT INTO kv VALUES('HighScore', 'many'); PRAGMA user_version = 1;"),
+                      DamageCase{"OtherSchemaWithUnsavedLog", WriteForeignWithUnsavedLog},
+                      DamageCase{"TruncatedStore", WriteTruncatedStore}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, EarlierDamagedCopyIsNotReplaced) {
   // Copies already taken this second and the next, so the new one's name is taken either way.
@@ -453,7 +316,7 @@ TEST_F(StoreTest, EarlierDamagedCopyIsNotReplaced) {
   EXPECT_EQ(ReadBytes(moved[0]), "damaged again");
 }
 
-class DefaultStorePathTest : public testing::Test {
+class DefaultStorePathTest : public ::testing::Test {
  protected:
   static void Put(const char* name, const std::optional<std::string>& value) {
     if (value) {
