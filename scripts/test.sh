@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, and runs every test through CTest: once in a plain
-# build with warnings as errors, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build with warnings as errors, once under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then the parsers' fuzzers run for a bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,4 +19,11 @@ if [ "${GEMTIDE_SKIP_SANITIZERS:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+fi
+
+if [ "${GEMTIDE_SKIP_FUZZ:-0}" != 1 ]; then
+  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DGEMTIDE_FUZZ=ON -DGEMTIDE_BENCH=OFF -DGEMTIDE_WERROR=ON >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_scene fuzz_set fuzz_input
+  ctest --test-dir build-fuzz --output-on-failure -L fuzz -j 3
 fi

@@ -1,8 +1,10 @@
 #include "app/input_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 namespace gemtide {
 
@@ -23,7 +25,12 @@ std::vector<std::string_view> Words(std::string_view line) {
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  // from_chars also reads "nan" and "inf", which are no place on the screen.
+  if constexpr (std::is_floating_point_v<T>)
+    return std::isfinite(out);
+  else
+    return true;
 }
 
 }  // namespace

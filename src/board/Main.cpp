@@ -6,11 +6,11 @@ namespace gemtide {
 
 void Main::Fields(FieldList<Main>& f) {
   f.Add("_indicator", &Main::_indicator);
-  f.Add("_listOfGems", &Main::_listOfGems);
+  f.Add("_listOfGems", &Main::_listOfGems).NonEmpty();  // the refill picks from it
   f.Add("_emptyGameobject", &Main::_emptyGameobject);
   f.Add("_canTransitDiagonally", &Main::_canTransitDiagonally);
-  f.Add("_gridWidth", &Main::_gridWidth);
-  f.Add("_gridHeight", &Main::_gridHeight);
+  f.Add("_gridWidth", &Main::_gridWidth).AtLeast(0);
+  f.Add("_gridHeight", &Main::_gridHeight).AtLeast(0);
   f.Add("_theJokerGem", &Main::_theJokerGem);
   f.Add("_theJokerGemPurcentToAppear", &Main::_theJokerGemPurcentToAppear);
   f.Add("_theRandomizeGem", &Main::_theRandomizeGem);

@@ -1,8 +1,40 @@
 #include "platform/behaviour.h"
 
+#include <array>
 #include <cassert>
+#include <charconv>
 
 namespace gemtide {
+
+namespace {
+// A bound as the field's own type writes it: "0", "0.5".
+std::string Spelled(double bound, FieldKind kind) {
+  std::array<char, 32> text;
+  char* const end = text.data() + text.size();
+  const std::to_chars_result written =
+      kind == FieldKind::Int ? std::to_chars(text.data(), end, static_cast<int>(bound))
+                             : std::to_chars(text.data(), end, static_cast<float>(bound));
+  return std::string(text.data(), written.ptr);
+}
+}  // namespace
+
+std::optional<std::string> BrokenConstraint(const FieldInfo& field, Behaviour& behaviour) {
+  const void* value = field.address(behaviour);
+  if (field.atLeast) {
+    assert(field.kind == FieldKind::Int || field.kind == FieldKind::Float);
+    const double number = field.kind == FieldKind::Int ? *static_cast<const int*>(value)
+                                                       : *static_cast<const float*>(value);
+    if (number < *field.atLeast) return "at least " + Spelled(*field.atLeast, field.kind);
+  }
+  if (field.nonEmpty) {
+    if (field.kind == FieldKind::String && static_cast<const std::string*>(value)->empty())
+      return "a non-empty string";
+    if (field.kind == FieldKind::TemplateList &&
+        static_cast<const std::vector<TemplateRef>*>(value)->empty())
+      return "a non-empty array of template names";
+  }
+  return std::nullopt;
+}
 
 void CopyFields(const std::vector<FieldInfo>& fields, Behaviour& from, Behaviour& to) {
   for (const FieldInfo& field : fields) {

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct FieldInfo {
   std::string name;
   FieldKind kind;
   std::function<void*(Behaviour&)> address;  // the member inside a behaviour of the class
+  // Constraints the loader checks on every value it sets, from the file or from --set.
+  std::optional<double> atLeast;  // Int and Float: the smallest value allowed
+  bool nonEmpty = false;          // String and TemplateList: at least one character or item
 };
 
 // A public operation without arguments that scene data may bind to a press.
@@ -53,21 +58,63 @@ struct OperationInfo {
   std::function<void(Behaviour&)> call;
 };
 
+// The kind of a member scene data can set; a member of any other type cannot be declared.
+template <class M>
+constexpr FieldKind KindOf() {
+  if constexpr (std::is_same_v<M, int>)
+    return FieldKind::Int;
+  else if constexpr (std::is_same_v<M, float>)
+    return FieldKind::Float;
+  else if constexpr (std::is_same_v<M, bool>)
+    return FieldKind::Bool;
+  else if constexpr (std::is_same_v<M, std::string>)
+    return FieldKind::String;
+  else if constexpr (std::is_same_v<M, Vec3>)
+    return FieldKind::Position;
+  else if constexpr (std::is_same_v<M, TemplateRef>)
+    return FieldKind::Template;
+  else if constexpr (std::is_same_v<M, ObjectRef>)
+    return FieldKind::Object;
+  else if constexpr (std::is_same_v<M, Sound>)
+    return FieldKind::Sound;
+  else if constexpr (std::is_same_v<M, std::vector<TemplateRef>>)
+    return FieldKind::TemplateList;
+  else
+    static_assert(sizeof(M) == 0, "no field kind for this member type");
+}
+
+// Constraints on one declared field, for the statement that declares it:
+// `f.Add("_gridWidth", &Main::_gridWidth).AtLeast(0)`.
+template <class M>
+class FieldConstraints {
+ public:
+  explicit FieldConstraints(FieldInfo& field) : field_(field) {}
+  FieldConstraints& AtLeast(M least) requires(std::is_same_v<M, int> || std::is_same_v<M, float>) {
+    field_.atLeast = least;
+    return *this;
+  }
+  FieldConstraints& NonEmpty() requires(std::is_same_v<M, std::string> ||
+                                        std::is_same_v<M, std::vector<TemplateRef>>) {
+    field_.nonEmpty = true;
+    return *this;
+  }
+
+ private:
+  FieldInfo& field_;  // valid until the class's next field is added
+};
+
 // Collects a class's fields. Each behaviour class lists them once, in a static
 // `Fields(FieldList<T>&)`, and the loader, the --set option and copying all use that list.
 template <class T>
 class FieldList {
  public:
-  void Add(std::string name, int T::*m) { Push(std::move(name), FieldKind::Int, m); }
-  void Add(std::string name, float T::*m) { Push(std::move(name), FieldKind::Float, m); }
-  void Add(std::string name, bool T::*m) { Push(std::move(name), FieldKind::Bool, m); }
-  void Add(std::string name, std::string T::*m) { Push(std::move(name), FieldKind::String, m); }
-  void Add(std::string name, Vec3 T::*m) { Push(std::move(name), FieldKind::Position, m); }
-  void Add(std::string name, TemplateRef T::*m) { Push(std::move(name), FieldKind::Template, m); }
-  void Add(std::string name, ObjectRef T::*m) { Push(std::move(name), FieldKind::Object, m); }
-  void Add(std::string name, Sound T::*m) { Push(std::move(name), FieldKind::Sound, m); }
-  void Add(std::string name, std::vector<TemplateRef> T::*m) {
-    Push(std::move(name), FieldKind::TemplateList, m);
+  template <class M>
+  FieldConstraints<M> Add(std::string name, M T::*m) {
+    FieldInfo& field = fields_.emplace_back();
+    field.name = std::move(name);
+    field.kind = KindOf<M>();
+    field.address = [m](Behaviour& b) -> void* { return &(static_cast<T&>(b).*m); };
+    return FieldConstraints<M>(field);
   }
   void Operation(std::string name, void (T::*m)()) {
     operations_.push_back({std::move(name), [m](Behaviour& b) { (static_cast<T&>(b).*m)(); }});
@@ -76,14 +123,13 @@ class FieldList {
   std::vector<OperationInfo> TakeOperations() { return std::move(operations_); }
 
  private:
-  template <class M>
-  void Push(std::string name, FieldKind kind, M T::*m) {
-    fields_.push_back(
-        {std::move(name), kind, [m](Behaviour& b) -> void* { return &(static_cast<T&>(b).*m); }});
-  }
   std::vector<FieldInfo> fields_;
   std::vector<OperationInfo> operations_;
 };
+
+// What the field's constraints expect, worded for a fault ("at least 0"), when its value in
+// `behaviour` breaks one.
+std::optional<std::string> BrokenConstraint(const FieldInfo& field, Behaviour& behaviour);
 
 // Copies every declared field from one behaviour to another of the same class.
 void CopyFields(const std::vector<FieldInfo>& fields, Behaviour& from, Behaviour& to);

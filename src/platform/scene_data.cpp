@@ -45,6 +45,34 @@ std::string Shown(const Json& value) {
   const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
   return text.size() > kMaxShown ? text.substr(0, kMaxShown - 3) + "..." : text;
 }
+
+// Reading objects and showing values recurse into the JSON, so deeper text is refused before
+// it is read: the real scenes nest fewer than ten levels.
+constexpr int kMaxDepth = 100;
+std::string NestedTooDeep() {
+  return "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+}
+
+// The offset of the bracket that opens level kMaxDepth + 1, if the text has one.
+std::optional<size_t> TooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '"') inString = false;
+      if (c == '\\') ++i;  // the escaped character cannot end the string
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
 [[noreturn]] void Unexpected(const std::string& where, std::string_view expected, const Json& got) {
   Fail(where, "expected " + std::string(expected) + ", got " + Shown(got));
 }
@@ -268,7 +296,11 @@ class SceneReader {
       const std::optional<size_t> field = FieldIndex(*entry, o.field);
       if (!field) Fail(option, "behaviour " + o.behaviour + " has no field " + Quoted(o.field));
       Json value = Json::parse(o.value, nullptr, false);
-      if (value.is_discarded()) value = o.value;  // a bare word
+      if (value.is_discarded()) {
+        value = o.value;  // a bare word
+      } else if (TooDeep(o.value)) {
+        Fail(option, NestedTooDeep());
+      }
       overrides_.push_back({option, entry, *field, std::move(value)});
     }
   }
@@ -383,10 +415,13 @@ class SceneReader {
       const Json& behaviour = list[i];
       const std::string itemAt = Item(at, i);
       const std::string type = ReadRequired(behaviour, "type", itemAt);
+      const BehaviourRegistry::Entry* entry = registry_.Find(type);
+      // Checked before the description exists: a template's descriptions are walked when
+      // the scene is let go, also after a fault.
+      if (!entry) Fail(where, "unknown behaviour type " + Quoted(type));
       BehaviourDesc& desc = out.emplace_back();
-      desc.entry = registry_.Find(type);
-      if (!desc.entry) Fail(where, "unknown behaviour type " + Quoted(type));
-      desc.prototype = desc.entry->create();
+      desc.entry = entry;
+      desc.prototype = entry->create();
       const std::string here = Within(where, "behaviour " + desc.entry->name);
       const Json noFields = Json::object();
       const Json* fields = &noFields;
@@ -422,37 +457,44 @@ class SceneReader {
     void* address = field.address(*desc.prototype);
     switch (field.kind) {
       case FieldKind::Int:
-        return Read(value, *static_cast<int*>(address), at);
+        Read(value, *static_cast<int*>(address), at);
+        break;
       case FieldKind::Float:
-        return Read(value, *static_cast<float*>(address), at);
+        Read(value, *static_cast<float*>(address), at);
+        break;
       case FieldKind::Bool:
-        return Read(value, *static_cast<bool*>(address), at);
+        Read(value, *static_cast<bool*>(address), at);
+        break;
       case FieldKind::String:
-        return Read(value, *static_cast<std::string*>(address), at);
+        Read(value, *static_cast<std::string*>(address), at);
+        break;
       case FieldKind::Position:
-        return Read(value, *static_cast<Vec3*>(address), at);
+        Read(value, *static_cast<Vec3*>(address), at);
+        break;
       case FieldKind::Template:
         *static_cast<TemplateRef*>(address) = ReadTemplate(value, at);
-        return;
+        break;
       case FieldKind::Object:
         // The engine finds the object by this name when it builds the scene.
         if (!value.is_string()) Unexpected(at, "the name of a placed object", value);
         objectNames_.emplace_back(value.get<std::string>(), at);
         std::erase_if(desc.objectFields, [index](const auto& f) { return f.first == index; });
         desc.objectFields.emplace_back(index, value.get<std::string>());
-        return;
+        break;
       case FieldKind::Sound:
         static_cast<Sound*>(address)->name = KnownName(value, scene_.sounds, "sound", at);
-        return;
+        break;
       case FieldKind::TemplateList: {
         if (!value.is_array()) Unexpected(at, "an array of template names", value);
         std::vector<TemplateRef> list;
         for (size_t i = 0; i < value.size(); ++i)
           list.push_back(ReadTemplate(value[i], Within(at, "item " + std::to_string(i))));
         *static_cast<std::vector<TemplateRef>*>(address) = std::move(list);
-        return;
+        break;
       }
     }
+    if (const std::optional<std::string> expected = BrokenConstraint(field, *desc.prototype))
+      Unexpected(at, *expected, value);
   }
 
   TemplateRef ReadTemplate(const Json& v, const std::string& at) const {
@@ -516,6 +558,9 @@ Result<SceneData> ParseScene(std::string_view json, const std::filesystem::path&
                              const BehaviourRegistry& registry,
                              const std::vector<FieldOverride>& overrides) {
   try {
+    if (const std::optional<size_t> deep = TooDeep(json))
+      return Error{file.string() + ":" + LineColumn(json, *deep + 1) +
+                   ": malformed JSON: " + NestedTooDeep()};
     const Json root = Json::parse(json.begin(), json.end());
     SceneData scene = SceneReader(registry, overrides).ReadScene(root);
     scene.file = file;

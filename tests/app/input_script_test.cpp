@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 tap 1\n", "in.txt:1: tap takes two coordinates: X Y"},
         BadLine{"1 tap-px 1 2 3\n", "in.txt:1: tap-px takes two coordinates: X Y"},
         BadLine{"1 tap one 2\n", "in.txt:1: bad coordinates \"one 2\""},
+        BadLine{"1 tap nan 2\n", "in.txt:1: bad coordinates \"nan 2\""},
+        BadLine{"1 tap-px 1 -inf\n", "in.txt:1: bad coordinates \"1 -inf\""},
+        BadLine{"1 tap 1e39 0\n", "in.txt:1: bad coordinates \"1e39 0\""},
         BadLine{"1 escape now\n", "in.txt:1: escape takes no coordinates"},
         BadLine{"5 tap 1 1\n4 tap 1 1\n", "in.txt:2: events must be in frame order"},
         BadLine{"5 tap 1 1\n5 tap 2 2\n", "in.txt:2: two taps in frame 5"}));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -312,6 +313,8 @@ const Fault kFaults[] = {
      kAtBoardProbe + ", fields: expected an object, got []"},
     {"UnknownBehaviourType", "replace", "/objects/0/behaviours/0/type", R"("Mian")",
      R"(scenes/Game.json: object "Board": unknown behaviour type "Mian")"},
+    {"UnknownBehaviourTypeInTemplate", "replace", "/templates/0/behaviours/0/type", R"("Mian")",
+     R"(scenes/Game.json: template "Red": unknown behaviour type "Mian")"},
     {"BehaviourWithoutType", "remove", "/objects/0/behaviours/0/type", "",
      R"(scenes/Game.json: object "Board", behaviours[0]: missing key "type")"},
     {"UnknownObjectKey", "add", "/objects/0/positon", "[0, 0, 0]",
@@ -390,6 +393,80 @@ TEST_F(SceneDataTest, MalformedJsonGivesLineAndColumn) {
     ASSERT_FALSE(result.ok()) << c.json;
     EXPECT_EQ(result.error().message, c.message);
   }
+}
+
+// Nesting is counted in brackets outside strings; the limit is 100 levels.
+TEST_F(SceneDataTest, RefusesNestingDeeperThanTheLimit) {
+  const auto nested = [](int levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  // A sound recipe is kept as text, so any depth within the limit loads.
+  const std::string recipe = R"({"name": "Game", "sounds": {"Deep": {"notes": )";
+  const struct {
+    std::string json;
+    std::string message;  // empty: it loads
+  } cases[] = {
+      {recipe + nested(97) + "}}}", ""},
+      {recipe + nested(98) + "}}}", "scenes/Game.json:1:" + std::to_string(recipe.size() + 98) +
+                                        ": malformed JSON: nested deeper than 100 levels"},
+      {R"({"name": ")" + std::string(200, '[') + R"("})", ""},
+      {R"({"name": "\")" + std::string(200, '{') + R"("})", ""},
+      {"{\n  \"name\": \"Game\",\n  \"sounds\": " + nested(200) + "}",
+       "scenes/Game.json:3:112: malformed JSON: nested deeper than 100 levels"},
+  };
+  for (const auto& c : cases) {
+    Result<SceneData> result = Parse(c.json);
+    if (c.message.empty()) {
+      EXPECT_TRUE(result.ok()) << c.json << ": " << result.error().message;
+    } else {
+      ASSERT_FALSE(result.ok()) << c.json;
+      EXPECT_EQ(result.error().message, c.message);
+    }
+  }
+}
+
+std::string Source(const std::string& path) {
+  std::ifstream in(std::string(GEMTIDE_SOURCE_DIR) + "/" + path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Inputs that crashed the reader before it gave its message: one that fuzz_scene found, and
+// nesting deeper than its inputs reach, enough to overflow the stack.
+TEST_F(SceneDataTest, FuzzFindingsGiveTheirMessage) {
+  const std::string object = R"({"name": "a", "children": [)";
+  std::string children = R"({"name": "S", "objects": [)";
+  const size_t deepAt = children.size() + 49 * object.size() + 1;  // level 101 opens here
+  for (int i = 0; i < 100000; ++i) children += object;
+  children += R"({"name": "b"})";
+  for (int i = 0; i < 100000; ++i) children += "]}";
+  children += "]}";
+  const std::string arrays =
+      R"({"name": )" + std::string(500000, '[') + std::string(500000, ']') + "}";
+  const struct {
+    std::string json;
+    std::string message;
+  } cases[] = {
+      // The failed behaviour stayed in its template and was walked when the scene was let go.
+      {Source("fuzz/corpus/scene/unknown-type-in-template.json"),
+       R"(scenes/Game.json: template "Dot": unknown behaviour type "JestroyByTime")"},
+      {children, "scenes/Game.json:1:" + std::to_string(deepAt) +
+                     ": malformed JSON: nested deeper than 100 levels"},
+      {arrays, "scenes/Game.json:1:109: malformed JSON: nested deeper than 100 levels"},
+  };
+  for (const auto& c : cases) {
+    Result<SceneData> result = Parse(c.json);
+    ASSERT_FALSE(result.ok()) << c.json.substr(0, 80);
+    EXPECT_EQ(result.error().message, c.message);
+  }
+  // The same through --set, where only showing the value recursed.
+  const std::string set = "Probe._label=" + std::string(500000, '[') + std::string(500000, ']');
+  Result<SceneData> result = Parse(kScene, {set});
+  ASSERT_FALSE(result.ok());
+  // Compared whole but shown cut short: the option is a megabyte long.
+  EXPECT_TRUE(result.error().message ==
+              "scenes/Game.json: --set " + set + ": nested deeper than 100 levels")
+      << result.error().message.substr(0, 200);
 }
 
 class SceneDataFileTest : public SceneDataTest {

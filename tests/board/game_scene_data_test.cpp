@@ -1,0 +1,124 @@
+// The game's own scene file with one bad value in the board controller's fields at a time,
+// from the file and from --set: every kind of fault gives its exact message.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "board/Main.h"
+#include "game/game.h"
+#include "platform/scene_data.h"
+
+namespace gemtide {
+namespace {
+
+constexpr std::string_view kAtMain = R"(scenes/Game.json: object "Board", behaviour Main)";
+
+class GameSceneDataTest : public testing::Test {
+ protected:
+  GameSceneDataTest() {
+    RegisterGameBehaviours(registry);
+    std::ifstream in(std::string(GEMTIDE_SOURCE_DIR) + "/scenes/Game.json");
+    game = nlohmann::json::parse(in);
+    const nlohmann::json& objects = game.at("objects");
+    for (size_t i = 0; i < objects.size(); ++i) {
+      if (objects[i].at("name") != "Board") continue;
+      const nlohmann::json& behaviours = objects[i].at("behaviours");
+      for (size_t j = 0; j < behaviours.size(); ++j)
+        if (behaviours[j].at("type") == "Main")
+          mainFields =
+              "/objects/" + std::to_string(i) + "/behaviours/" + std::to_string(j) + "/fields/";
+    }
+  }
+  void SetUp() override { ASSERT_FALSE(mainFields.empty()) << "no Main on the Board"; }
+
+  Result<SceneData> Parse(const nlohmann::json& scene, const std::vector<std::string>& sets) {
+    std::vector<FieldOverride> overrides;
+    for (const std::string& set : sets) overrides.push_back(ParseFieldOverride(set).value());
+    return ParseScene(scene.dump(), "scenes/Game.json", registry, overrides);
+  }
+
+  BehaviourRegistry registry;
+  nlohmann::json game;
+  std::string mainFields;  // JSON pointer to the Board's Main fields, ending in '/'
+};
+
+TEST_F(GameSceneDataTest, AnEmptyBoardAndASingleGemLoad) {
+  Result<SceneData> scene =
+      Parse(game, {"Main._gridWidth=0", "Main._gridHeight=0", R"(Main._listOfGems=["Red"])"});
+  ASSERT_TRUE(scene.ok()) << scene.error().message;
+  for (const ObjectDesc& object : scene->objects) {
+    if (object.name != "Board") continue;
+    const BehaviourDesc& behaviour = object.behaviours.at(0);
+    ASSERT_EQ(behaviour.entry->name, "Main");
+    const auto& main = static_cast<const Main&>(*behaviour.prototype);
+    EXPECT_EQ(main._gridWidth, 0);
+    EXPECT_EQ(main._gridHeight, 0);
+    EXPECT_EQ(main._listOfGems, std::vector<TemplateRef>{scene->templates.at("Red")});
+  }
+}
+
+TEST_F(GameSceneDataTest, EveryBadFieldOfTheFileNamesItsPlace) {
+  const struct {
+    std::string op;
+    std::string field;
+    std::string value;    // JSON text; unused by "remove"
+    std::string message;  // after kAtMain
+  } cases[] = {
+      {"replace", "_gridWidth", "-1", R"(, field "_gridWidth": expected at least 0, got -1)"},
+      {"replace", "_gridHeight", "-9", R"(, field "_gridHeight": expected at least 0, got -9)"},
+      {"replace", "_listOfGems", "[]",
+       R"(, field "_listOfGems": expected a non-empty array of template names, got [])"},
+      {"replace", "_listOfGems", R"("Red")",
+       R"(, field "_listOfGems": expected an array of template names, got "Red")"},
+      {"replace", "_listOfGems", R"(["Red", "Cyan"])",
+       R"(, field "_listOfGems", item 1: no template named "Cyan")"},
+      {"replace", "_gridWidth", "8.5", R"(, field "_gridWidth": expected an integer, got 8.5)"},
+      {"replace", "_timerCoef", R"("fast")",
+       R"(, field "_timerCoef": expected a number, got "fast")"},
+      {"replace", "_canTransitDiagonally", "1",
+       R"(, field "_canTransitDiagonally": expected true or false, got 1)"},
+      {"replace", "_theFlappyBirdStartingPosition", "[1, 2]",
+       R"(, field "_theFlappyBirdStartingPosition": expected [x, y, z], got [1,2])"},
+      {"replace", "_theJokerGem", R"("Jester")",
+       R"(, field "_theJokerGem": no template named "Jester")"},
+      {"replace", "_Time", R"("Clock")", R"(, field "_Time": no placed object named "Clock")"},
+      {"replace", "MatchSound", R"("Boing")", R"(, field "MatchSound": no sound named "Boing")"},
+      {"add", "_gridDepth", "3", R"(: unknown field "_gridDepth")"},
+      {"remove", "_gridHeight", "", R"(: missing field "_gridHeight")"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json operation = {{"op", c.op}, {"path", mainFields + c.field}};
+    if (c.op != "remove") operation["value"] = nlohmann::json::parse(c.value);
+    Result<SceneData> scene = Parse(game.patch(nlohmann::json::array({operation})), {});
+    ASSERT_FALSE(scene.ok()) << operation;
+    EXPECT_EQ(scene.error().message, std::string(kAtMain) + c.message);
+  }
+}
+
+TEST_F(GameSceneDataTest, EveryBadSetOptionIsNamed) {
+  const struct {
+    std::string set;
+    std::string message;  // after the option
+  } cases[] = {
+      {"Main._gridWidth=-1", ": expected at least 0, got -1"},
+      {"Main._gridHeight=-2147483648", ": expected at least 0, got -2147483648"},
+      {"Main._listOfGems=[]", ": expected a non-empty array of template names, got []"},
+      {"Main._listOfGems=Red", R"(: expected an array of template names, got "Red")"},
+      {R"(Main._listOfGems=["Red","Cyan"])", R"(, item 1: no template named "Cyan")"},
+      {"Main._gridWidth=8.5", ": expected an integer, got 8.5"},
+      {"Main.MatchSound=Boing", R"(: no sound named "Boing")"},
+      {"Main._Time=Clock", R"(: no placed object named "Clock")"},
+      {"Main._gridDepth=3", R"(: behaviour Main has no field "_gridDepth")"},
+  };
+  for (const auto& c : cases) {
+    Result<SceneData> scene = Parse(game, {c.set});
+    ASSERT_FALSE(scene.ok()) << c.set;
+    EXPECT_EQ(scene.error().message, "scenes/Game.json: --set " + c.set + c.message);
+  }
+}
+
+}  // namespace
+}  // namespace gemtide
