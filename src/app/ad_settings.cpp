@@ -32,7 +32,9 @@ Result<AdSettings> ReadFile(const std::filesystem::path& file) {
   const std::string where = file.string();
   if (json.is_discarded() || !json.is_object())
     return Error{where + ": expected a JSON object of advert identifiers"};
-  for (const auto& [key, value] : json.items()) {
+  for (const auto& item : json.items()) {
+    const std::string& key = item.key();
+    const nlohmann::json& value = item.value();
     const auto setting = std::find_if(std::begin(kSettings), std::end(kSettings),
                                       [&](const Setting& s) { return key == s.key; });
     if (setting == std::end(kSettings)) return Error{where + ": unknown key \"" + key + "\""};

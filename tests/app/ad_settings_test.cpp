@@ -27,7 +27,10 @@ class AdSettingsTest : public ::testing::Test {
     std::ofstream(file) << text;
     return file;
   }
-  std::filesystem::path folder_ = testing::FreshFolder("ad_settings");
+  // Each test its own folder: ctest runs the cases side by side.
+  std::filesystem::path folder_ =
+      testing::FreshFolder(std::string("ad_settings-") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::map<std::string, std::string> env_;
   Log log_;
   std::vector<std::string> lines_;
