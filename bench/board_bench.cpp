@@ -1,5 +1,5 @@
-// The board controller's hot paths on the real game scene: the finder, a full refill, and a
-// frame step at rest.
+// The board controller's hot paths on the real game scene: the finder, a full refill and the
+// frame after it, and a frame step at rest.
 #include <benchmark/benchmark.h>
 
 #include "board/Main.h"
@@ -30,6 +30,17 @@ struct Game {
     for (int i = 0; i < 1200; ++i) engine->Step({});
     main = engine->world.Find("Board")->GetBehaviour<Main>();
   }
+
+  // Puts an empty cell marker in every cell; a frame makes the old gems go.
+  void EmptyEveryCell() {
+    for (auto& column : main->_arrayOfShapes) {
+      for (ObjectRef& cell : column) {
+        engine->Destroy(cell);
+        cell = engine->Instantiate(main->_emptyGameobject, cell->Position(), Quat::Identity());
+      }
+    }
+    engine->Step({});
+  }
 };
 
 void BM_FindMatch(benchmark::State& state) {
@@ -41,21 +52,28 @@ BENCHMARK(BM_FindMatch);
 // Refilling a board of nothing but empty cell markers: 72 draws, 72 gems, 72 tweens.
 void BM_DoEmptyDownEmptyBoard(benchmark::State& state) {
   Game game;
-  const TemplateRef& empty = game.main->_emptyGameobject;
   for (auto _ : state) {
     state.PauseTiming();
-    for (auto& column : game.main->_arrayOfShapes) {
-      for (ObjectRef& cell : column) {
-        game.engine->Destroy(cell);
-        cell = game.engine->Instantiate(empty, cell->Position(), Quat::Identity());
-      }
-    }
-    game.engine->Step({});  // the old gems go; the markers stay in the grid
+    game.EmptyEveryCell();
     state.ResumeTiming();
     game.main->DoEmptyDown(game.main->_arrayOfShapes);
   }
 }
 BENCHMARK(BM_DoEmptyDownEmptyBoard);
+
+// The frame after that refill, where the work it leaves lands: the markers' removal takes
+// effect, the new gems get their physics bodies and their tweens take a first step.
+void BM_FrameAfterFullRefill(benchmark::State& state) {
+  Game game;
+  for (auto _ : state) {
+    state.PauseTiming();
+    game.EmptyEveryCell();
+    game.main->DoEmptyDown(game.main->_arrayOfShapes);
+    state.ResumeTiming();
+    game.engine->Step({});
+  }
+}
+BENCHMARK(BM_FrameAfterFullRefill);
 
 // A frame step with nothing pressed, nothing moving and nothing to clear.
 void BM_FrameStepAtRest(benchmark::State& state) {
