@@ -18,6 +18,7 @@ std::string Usage() {
   return "usage: gemtide [--headless] [--frames N] [--seed S] [--scene NAME] [--store PATH]\n"
          "               [--set Behaviour.field=VALUE ...] [--input FILE] [--dump FILE]\n"
          "               [--trace FILE] [--screenshot FILE --screenshot-frame N] [--developer]\n"
+         "               [--bot [--rounds N]] [--check]\n"
          "  --headless            run without a window or sound, as fast as it goes\n"
          "  --frames N            run frames 0 to N-1 and stop (default: until the game quits)\n"
          "  --seed S              the random seed (default: from the clock, written to the log)\n"
@@ -34,6 +35,12 @@ std::string Usage() {
          "  --screenshot-frame N  the frame to picture (frames count from 0)\n"
          "  --developer           add the developer tools (a \"Delete\" button in the main\n"
          "                        menu that wipes every stored record and the tutorial flag)\n"
+         "  --bot                 a bot plays: from the main menu, swaps, special gems, the\n"
+         "                        bird, the pause menu, adverts, replays; as a demo in the\n"
+         "                        window, or headless for soaks (its moves follow --seed)\n"
+         "  --rounds N            with --bot: stop once it has played N rounds to the end\n"
+         "  --check               check the game's invariants after every frame (always on in\n"
+         "                        a debug build); a broken one stops the run with status 3\n"
          "  --help                print this help\n"
          "  --version             print the version\n"
          "In the window: F11 toggles fullscreen, M mutes, Escape quits.\n";
@@ -71,6 +78,12 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.headless = true;
     } else if (arg == "--developer") {
       options.developer = true;
+    } else if (arg == "--bot") {
+      options.bot = true;
+    } else if (arg == "--check") {
+      options.check = true;
+    } else if (arg == "--rounds") {
+      status = count(options.rounds);
     } else if (arg == "--frames") {
       status = count(options.frames);
     } else if (arg == "--seed") {
@@ -100,6 +113,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
   }
   if (options.screenshot.empty() != !options.screenshotFrame)
     return Error{"--screenshot and --screenshot-frame go together"};
+  if (options.bot && !options.input.empty())
+    return Error{"--bot and --input cannot go together: both would play"};
+  if (options.rounds && !options.bot) return Error{"--rounds goes with --bot"};
+  if (options.rounds == 0u) return Error{"--rounds: expected at least 1"};
   return options;
 }
 

@@ -25,6 +25,9 @@ struct Options {
   std::string trace;
   std::string screenshot;
   std::optional<uint64_t> screenshotFrame;
+  bool bot = false;                // the bot plays instead of the player
+  std::optional<uint64_t> rounds;  // with the bot: stop once it has played N rounds
+  bool check = false;              // check the game's invariants after every frame
 };
 
 Result<Options> ParseOptions(const std::vector<std::string>& args);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/ad_settings.h"
+#include "app/bot.h"
 #include "app/dump.h"
 #include "app/input_script.h"
 #include "app/store_notice.h"
@@ -17,6 +18,7 @@
 #include "frontend/mixer.h"
 #include "frontend/view.h"
 #include "game/game.h"
+#include "game/invariants.h"
 #include "platform/engine.h"
 
 namespace gemtide {
@@ -28,6 +30,10 @@ using Clock = std::chrono::steady_clock;
 // A long stall (a dragged window, a debugger) is not caught up frame by frame.
 constexpr double kMaxCatchUpSeconds = 0.25;
 constexpr int kMaxStepsPerDraw = 4;
+// The exit status of a run stopped by a broken invariant.
+constexpr int kBrokenInvariant = 3;
+// The bot's random source is its own, drawn from the run's seed.
+constexpr uint64_t kBotSeedMix = 0xb07;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "gemtide: %s\n", message.c_str());
@@ -61,6 +67,8 @@ struct Session {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Trace> trace;
   std::optional<InputScript> script;
+  std::optional<Bot> bot;
+  std::optional<InvariantChecker> checker;
 };
 
 // Presses between two frames are kept until a frame takes them.
@@ -103,6 +111,8 @@ int Run(const Options& options) {
     if (!events) return Fail(events.error().message);
     s.script.emplace(std::move(*events));
   }
+  if (options.bot) s.bot.emplace(BotConfig{.seed = config.seed ^ kBotSeedMix});
+  if (options.check || kInvariantsAlwaysOn) s.checker.emplace();
 
   const Environment env = [](const char* name) { return std::getenv(name); };
   const Vec2 screen = Camera{}.screen;
@@ -145,11 +155,21 @@ int Run(const Options& options) {
 
   bool quit = false;
   uint64_t frame = 0;
-  auto done = [&] { return quit || (options.frames && frame >= *options.frames); };
-  // One simulated frame: input, step, sound, and the picture when it is asked for.
+  std::optional<Breach> breach;
+  auto done = [&] {
+    return quit || breach || (options.frames && frame >= *options.frames) ||
+           (options.rounds && s.bot->stats().rounds >= static_cast<int64_t>(*options.rounds));
+  };
+  // One simulated frame: input, step, checks, sound, and the picture when it is asked for.
   auto runFrame = [&](Input windowInput) {
-    const Input input = s.script ? s.script->For(frame, engine.camera) : windowInput;
+    Input input = windowInput;
+    if (s.script) input = s.script->For(frame, engine.camera);
+    if (s.bot) {
+      input = s.bot->Next(engine);
+      input.escapeDown |= windowInput.escapeDown;  // the demo still quits on Escape
+    }
     engine.Step(input);
+    if (s.checker) breach = s.checker->AfterFrame(engine);
     if (mixer) mixer->Play(engine.audio);
     if (engine.QuitRequested()) quit = true;
     if (view && options.screenshotFrame && *options.screenshotFrame == frame) {
@@ -193,10 +213,16 @@ int Run(const Options& options) {
     }
   }
 
+  if (s.bot) std::fputs(s.bot->Summary().c_str(), stdout);
   if (s.trace && quit) s.trace->Quit();
+  // The dump shows the scene as a broken invariant left it, too.
   if (!options.dump.empty()) {
     if (Status written = WriteDump(options.dump, Dump(engine, GameDumpSections())); !written)
       return Fail(written.message());
+  }
+  if (breach) {
+    std::fprintf(stderr, "gemtide: invariant broken: %s\n", breach->Message().c_str());
+    return kBrokenInvariant;
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "board/Main.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace gemtide {
 
@@ -151,13 +152,39 @@ bool Main::IsEmptyMarker(ObjectRef candidate) const {
 }
 
 void Main::ClearCell(Vec3 at, ObjectRef handled) {
-  const int x = static_cast<int>(std::trunc(at.x));
-  const int y = static_cast<int>(std::trunc(at.y));
+  int x = static_cast<int>(std::trunc(at.x));
+  int y = static_cast<int>(std::trunc(at.y));
+  // An effect that waits between its tiles may find one moved since it read it (a cascade
+  // dropped it, a swap took it): its cell is where the grid holds it now. One already out of
+  // the grid has left its cell; that cell is cleared again only while it holds a marker,
+  // never once a gem has fallen into it, which would leave that gem on no cell at all.
+  if (handled) {
+    if (const auto held = CellOf(handled)) {
+      std::tie(x, y) = *held;
+    } else if (!IsEmptyMarker(CellAt(x, y))) {
+      return;
+    }
+  }
+
   ObjectRef& cell = _arrayOfShapes[x][y];
   // A marker pushed out of the grid stands for no cell any more: it must neither linger
-  // in the scene nor answer presses.
-  if (IsEmptyMarker(cell) && cell != handled) engine->Destroy(cell);
+  // in the scene nor answer presses. The one being cleared goes when its caller says, but it
+  // stops answering presses now (a press on a marker refills the board).
+  if (IsEmptyMarker(cell)) {
+    if (cell != handled)
+      engine->Destroy(cell);
+    else
+      cell->SetActive(false);
+  }
   cell = engine->Instantiate(_emptyGameobject, {float(x), float(y), -1}, Rotation());
+}
+
+std::optional<std::pair<int, int>> Main::CellOf(ObjectRef object) const {
+  if (!object) return std::nullopt;
+  for (int x = 0; x < static_cast<int>(_arrayOfShapes.size()); ++x)
+    for (int y = 0; y < static_cast<int>(_arrayOfShapes[x].size()); ++y)
+      if (_arrayOfShapes[x][y] == object) return std::pair{x, y};
+  return std::nullopt;
 }
 
 ObjectRef Main::CellAt(int x, int y) const {

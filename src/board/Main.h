@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine.h"
@@ -204,12 +206,17 @@ class Main : public Behaviour {
   // Shared small steps (Main.cpp).
   bool IsInstanceOf(ObjectRef object, const TemplateRef& t) const;
   bool IsEmptyMarker(ObjectRef object) const;
-  // Puts a fresh empty cell marker in the cell under `at` (truncated towards zero). A marker
-  // it displaces goes at once, unless it is `handled`, the object being cleared, whose removal
-  // its caller times.
+  // Puts a fresh empty cell marker in the cell under `at` (truncated towards zero), or, for
+  // `handled`, the object being cleared, in the cell that holds it. A marker it displaces goes
+  // at once, unless it is `handled`, whose removal its caller times: that one is switched
+  // off, so that no press reaches it. A `handled` object out of the grid clears the cell
+  // under `at` only while that cell holds a marker.
   void ClearCell(Vec3 at, ObjectRef handled = {});
   // The grid entry at [x, y]; none outside the grid.
   ObjectRef CellAt(int x, int y) const;
+  // The cell [x, y] that holds the object; none when the object is not on the board (an
+  // effect may have taken it off and still be showing it).
+  std::optional<std::pair<int, int>> CellOf(ObjectRef object) const;
   // Fades the object's sprite to transparent; nothing waits for it.
   void FadeOut(ObjectRef target, float seconds, Ease ease);
   // A copy of a time gem flies from `from` to the time bar, fading (specials/time_gems.cpp).

@@ -70,9 +70,10 @@ bool Main::HandlePress(std::vector<ObjectRef>& clearList) {
   if (ActivateSpecialGem(tapped, tappedCell, clearList)) return true;
   if (firstTap) return true;
 
-  // The neighbour rule.
+  // The neighbour rule. A first gem that an effect took off the board since it was selected
+  // (its removal still to come) has no cell left to swap: that cancels the pair too.
   const Vec3 d = _FirstObject->Position() - _SecondObject->Position();
-  if (std::abs(d.x) > 1 || std::abs(d.y) > 1) {
+  if (std::abs(d.x) > 1 || std::abs(d.y) > 1 || !CellOf(_FirstObject)) {
     _FirstObject = _SecondObject = {};
     engine->Destroy(_currentIndicator);
     return true;

@@ -27,8 +27,12 @@ void Main::MatchStep(std::vector<ObjectRef>& clearList) {
 
   if (n == 0) {
     if (_FirstObject && _SecondObject) {
-      DoSwapMotion(_FirstObject, _SecondObject);
-      DoSwapTile(_FirstObject, _SecondObject, _arrayOfShapes);
+      // A gem that an effect took off the board since the swap (its removal still to come)
+      // has no cell to go back to: the other one stays where the swap put it.
+      if (CellOf(_FirstObject) && CellOf(_SecondObject)) {
+        DoSwapMotion(_FirstObject, _SecondObject);
+        DoSwapTile(_FirstObject, _SecondObject, _arrayOfShapes);
+      }
       _FirstObject = _SecondObject = {};
     }
     return;
@@ -63,7 +67,9 @@ void Main::MatchStep(std::vector<ObjectRef>& clearList) {
 
   for (const ObjectRef& entry : clearList) {
     engine->log.Line(entry->tag);
-    if (entry->tag == "Freeze") continue;
+    // A frozen gem stays on its cell. One the activation already took off the board (a fired
+    // flappy bird gem, which leaves only through this step) has no cell to stay on.
+    if (entry->tag == "Freeze" && CellOf(entry)) continue;
 
     const EffectRow* row = &plain;
     for (const EffectRow& r : rows) {

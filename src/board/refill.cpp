@@ -57,9 +57,12 @@ void Main::DoEmptyDown(Grid& cells) {
   }
 
   // Motion: every object of the board slides to its cell, moved or not, so the board stays
-  // busy until all of it has come to rest.
+  // busy until all of it has come to rest. This slide replaces any earlier one: a slide the
+  // pause menu held would otherwise resume after this one and drag the object off its cell.
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
+      for (const TweenHandle& t : engine->tweens.TweensOf(cells[x][y], true))
+        engine->tweens.Kill(t);
       engine->tweens.Play(
           TweenSpec::Position(cells[x][y], {float(x), float(y), -1}, 0.4f, Ease::OutQuart));
     }

@@ -30,4 +30,14 @@ std::vector<DumpSection> GameDumpSections() {
   return {DumpMain, DumpMainMenu};
 }
 
+std::string InstanceName(const TemplateRef& t) {
+  return t ? t->name + "(Clone)" : std::string();
+}
+
+std::vector<const TemplateRef*> SpecialGemTemplates(const Main& main) {
+  return {&main._theRandomizeGem, &main._theChangeFateGem,   &main._theFlappyBirdGem,
+          &main._theResetimeGem,  &main._theBlackHoleGem,    &main._theBombGem,
+          &main._theFreezeGem,    &main._theIncreasetimeGem, &main._theBlindnessGem};
+}
+
 }  // namespace gemtide

@@ -43,6 +43,21 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o->screenshotFrame, 30u);
 }
 
+TEST(OptionsTest, ReadsTheBotsOptions) {
+  Result<Options> o = ParseOptions({"--bot", "--rounds", "20", "--check", "--headless"});
+  ASSERT_TRUE(o) << o.error().message;
+  EXPECT_TRUE(o->bot);
+  EXPECT_EQ(o->rounds, 20u);
+  EXPECT_TRUE(o->check);
+  // The window's demo: the bot plays until the player closes the window.
+  Result<Options> demo = ParseOptions({"--bot"});
+  ASSERT_TRUE(demo) << demo.error().message;
+  EXPECT_TRUE(demo->bot);
+  EXPECT_FALSE(demo->headless);
+  EXPECT_FALSE(demo->rounds);
+  EXPECT_FALSE(demo->check);
+}
+
 TEST(OptionsTest, NothingGivenMeansTheWindowAndDefaults) {
   Result<Options> o = ParseOptions({});
   ASSERT_TRUE(o);
@@ -76,13 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--scene", ""}, "--scene: empty value"},
         BadArgs{{"--screenshot", "a.png"}, "--screenshot and --screenshot-frame go together"},
         BadArgs{{"--screenshot-frame", "3"}, "--screenshot and --screenshot-frame go together"},
-        BadArgs{{"game.json"}, "unknown option: game.json"}));
+        BadArgs{{"game.json"}, "unknown option: game.json"},
+        BadArgs{{"--bot", "--input", "in.txt"},
+                "--bot and --input cannot go together: both would play"},
+        BadArgs{{"--input", "in.txt", "--bot"},
+                "--bot and --input cannot go together: both would play"},
+        BadArgs{{"--rounds", "5"}, "--rounds goes with --bot"},
+        BadArgs{{"--bot", "--rounds", "0"}, "--rounds: expected at least 1"},
+        BadArgs{{"--bot", "--rounds", "many"}, "--rounds: expected a whole number, got \"many\""}));
 
 TEST(OptionsTest, UsageNamesEveryOption) {
   const std::string usage = Usage();
-  for (const char* option :
-       {"--headless", "--frames", "--seed", "--scene", "--store", "--set", "--input", "--dump",
-        "--trace", "--screenshot", "--screenshot-frame", "--help", "--version"}) {
+  for (const char* option : {"--headless", "--frames", "--seed", "--scene", "--store", "--set",
+                             "--input", "--dump", "--trace", "--screenshot", "--screenshot-frame",
+                             "--bot", "--rounds", "--check", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

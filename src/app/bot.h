@@ -1,0 +1,104 @@
+// A player for soaks and the window's demo mode: it reads the scene the last frame left and
+// decides the next frame's input, as a person would tap. Deterministic from its seed; it
+// draws from a random source of its own, never from the engine's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/random.h"
+
+namespace gemtide {
+
+class Main;
+
+struct BotConfig {
+  uint64_t seed = 1;
+  float bestSwapShare = 0.75f;       // the other swaps are drawn among the valid ones
+  float specialShare = 0.2f;         // of the moves, taps on a special gem
+  float pausePerFrame = 1.0f / 900;  // the chance, in a frame of play, to open the pause menu
+  float restartShare = 0.1f;         // of the pauses, left by reloading the round
+  float menuTripShare = 0.25f;       // of the finished rounds, left through the main menu
+  int maxThinkFrames = 10;           // before each move, a wait of up to this many frames
+};
+
+struct BotStats {
+  uint64_t frames = 0;
+  int rounds = 0;           // played to their score board
+  int restarts = 0;         // reloaded from the pause menu before the end
+  std::vector<int> scores;  // of each round played to its score board
+  int swaps = 0;
+  int specials = 0;  // special gems tapped
+  int flaps = 0;
+  int pauses = 0;
+  int advertsClosed = 0;
+  int menuTrips = 0;
+};
+
+// The board as the bot reads it: one entry a cell, at x * height + y.
+struct BoardRead {
+  int width = 0, height = 0;
+  std::vector<int> kind;      // equal for equal gems; kMarker for an empty cell marker
+  std::vector<char> joker;    // stands in for any kind
+  std::vector<char> special;  // fires when tapped, so it is never swapped
+  static constexpr int kMarker = -1;
+  int At(int x, int y) const { return x * height + y; }
+};
+BoardRead ReadBoard(const Main& main);
+
+struct BoardCell {
+  int x = 0, y = 0;
+  bool operator==(const BoardCell&) const = default;
+};
+
+struct SwapMove {
+  BoardCell a, b;
+  int run = 0;  // the longest run the swap makes
+};
+
+// The longest run on the board, by the match finder's rule, that holds cell a or cell b
+// (indices into the board; -1 for neither, which leaves every run); 0 when there is none.
+int LongestRun(const BoardRead& board, int a = -1, int b = -1);
+// Every swap of two neighbouring gems that makes a run, in board order.
+std::vector<SwapMove> ValidSwaps(const BoardRead& board, bool diagonal);
+
+class Bot {
+ public:
+  explicit Bot(BotConfig config);
+
+  // The input for the next frame.
+  Input Next(const Engine& engine);
+  const BotStats& stats() const { return stats_; }
+  // What it did, for the end of a run: a line of counts and a line of scores.
+  std::string Summary() const;
+
+ private:
+  enum class Situation { Advert, Menu, Tutorial, Countdown, Play, PauseMenu, ScoreBoard };
+
+  Input CloseAdvert(const Engine& engine);
+  Input InMenu(const Engine& engine);
+  Input InGame(const Engine& engine, const Main& main);
+  Input InPlay(const Engine& engine, const Main& main);
+  Input AtScoreBoard(const Engine& engine, const Main& main);
+  Input Move(const Engine& engine, const Main& main);
+  // True while a wait drawn on entering the situation, or set by the last action, runs.
+  bool Waiting(Situation situation);
+  void WaitFrames(int min, int max);
+  bool Chance(float share);
+
+  BotConfig config_;
+  Random random_;
+  BotStats stats_;
+  Situation situation_ = Situation::Menu;
+  bool situationSet_ = false;
+  int wait_ = 0;
+  ObjectRef round_;  // the object carrying the round's board controller
+  bool roundOver_ = false;
+  // The second cell of the swap under way, and the gem the first tap selected.
+  BoardCell planned_;
+  ObjectRef plannedFirst_;
+};
+
+}  // namespace gemtide
