@@ -18,7 +18,7 @@ std::string Usage() {
   return "usage: gemtide [--headless] [--frames N] [--seed S] [--scene NAME] [--store PATH]\n"
          "               [--set Behaviour.field=VALUE ...] [--input FILE] [--dump FILE]\n"
          "               [--trace FILE] [--screenshot FILE --screenshot-frame N] [--developer]\n"
-         "               [--bot [--rounds N]] [--check]\n"
+         "               [--bot [--rounds N]] [--check] [--frame-times FILE]\n"
          "  --headless            run without a window or sound, as fast as it goes\n"
          "  --frames N            run frames 0 to N-1 and stop (default: until the game quits)\n"
          "  --seed S              the random seed (default: from the clock, written to the log)\n"
@@ -41,6 +41,8 @@ std::string Usage() {
          "  --rounds N            with --bot: stop once it has played N rounds to the end\n"
          "  --check               check the game's invariants after every frame (always on in\n"
          "                        a debug build); a broken one stops the run with status 3\n"
+         "  --frame-times FILE    in the window: write each shown frame's interval and work\n"
+         "                        (events, simulation, drawing) and their summary as JSON\n"
          "  --help                print this help\n"
          "  --version             print the version\n"
          "In the window: F11 toggles fullscreen, M mutes, Escape quits.\n";
@@ -100,6 +102,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       status = text(options.dump);
     } else if (arg == "--trace") {
       status = text(options.trace);
+    } else if (arg == "--frame-times") {
+      status = text(options.frameTimes);
     } else if (arg == "--screenshot") {
       status = text(options.screenshot);
     } else if (arg == "--set") {
@@ -115,6 +119,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     return Error{"--screenshot and --screenshot-frame go together"};
   if (options.bot && !options.input.empty())
     return Error{"--bot and --input cannot go together: both would play"};
+  if (options.headless && !options.frameTimes.empty())
+    return Error{"--frame-times measures the window: not with --headless"};
   if (options.rounds && !options.bot) return Error{"--rounds goes with --bot"};
   if (options.rounds == 0u) return Error{"--rounds: expected at least 1"};
   return options;

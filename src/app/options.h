@@ -23,6 +23,7 @@ struct Options {
   std::string input;               // scripted input
   std::string dump;
   std::string trace;
+  std::string frameTimes;  // the window's frame intervals and work, as JSON
   std::string screenshot;
   std::optional<uint64_t> screenshotFrame;
   bool bot = false;                // the bot plays instead of the player

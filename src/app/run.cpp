@@ -12,6 +12,7 @@
 #include "app/ad_settings.h"
 #include "app/bot.h"
 #include "app/dump.h"
+#include "app/frame_times.h"
 #include "app/input_script.h"
 #include "app/store_notice.h"
 #include "app/trace.h"
@@ -182,34 +183,54 @@ int Run(const Options& options) {
   if (options.headless) {
     while (!done()) runFrame({});
   } else {
-    // A fixed step: real time accumulates, whole frames are simulated, the rest waits.
+    // A fixed step: real time accumulates, whole frames are simulated and shown, the rest waits.
+    std::optional<FrameTimes> frameTimes;
+    if (!options.frameTimes.empty()) frameTimes.emplace(kFrameSeconds);
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     Clock::time_point last = Clock::now();
     double behind = kFrameSeconds;  // the first frame runs at once
     Input pending;
     while (!done()) {
+      const Clock::time_point woke = Clock::now();
       Polled polled = view->PollEvents();
       if (polled.quit) break;
       if (polled.toggleMute) mixer->SetMuted(!mixer->muted());
       Merge(pending, polled.input);
-      const Clock::time_point now = Clock::now();
-      behind =
-          std::min(behind + std::chrono::duration<double>(now - last).count(), kMaxCatchUpSeconds);
-      last = now;
-      for (int i = 0; i < kMaxStepsPerDraw && behind >= kFrameSeconds && !done(); ++i) {
+      behind = std::min(behind + seconds(woke - last), kMaxCatchUpSeconds);
+      last = woke;
+      int steps = 0;
+      for (; steps < kMaxStepsPerDraw && behind >= kFrameSeconds && !done(); ++steps) {
         runFrame(pending);
         pending = Input{};
         pending.pointer = polled.input.pointer;
         behind -= kFrameSeconds;
       }
-      view->Draw(engine, notice.Panels(engine.frame()));
-      if (frame == 1) {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-        s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");
+      // The picture changes only with the simulation: drawing it again would only cost time.
+      if (steps > 0) {
+        view->Draw(engine, notice.Panels(engine.frame()));
+        const Clock::time_point shown = Clock::now();
+        if (frameTimes) frameTimes->Shown(seconds(shown - started), seconds(shown - woke));
+        if (frame == 1) {
+          const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown - started);
+          s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");
+        }
       }
-      // Without vsync the loop would spin: sleep until the next frame is nearly due.
-      const double ahead = kFrameSeconds - behind;
-      if (ahead > 0.002) std::this_thread::sleep_for(std::chrono::duration<double>(ahead - 0.001));
+      // Without vsync the loop would spin: sleep until the next frame is due. Sleeping a little
+      // long is harmless, the next wake counts it.
+      const double ahead = kFrameSeconds - behind - seconds(Clock::now() - last);
+      if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+    }
+    if (frameTimes) {
+      const FrameTimeSummary t = frameTimes->Summarise();
+      char line[200];
+      std::snprintf(line, sizeof line,
+                    "frame times: %lld shown, interval median %.2f ms, p99 %.2f ms, "
+                    "%lld dropped; work median %.2f ms, p99 %.2f ms",
+                    static_cast<long long>(t.shown), t.intervalMedianMs, t.intervalP99Ms,
+                    static_cast<long long>(t.dropped), t.workMedianMs, t.workP99Ms);
+      s.log.Line(line);
+      if (Status written = frameTimes->Write(options.frameTimes); !written)
+        return Fail(written.message());
     }
   }
 

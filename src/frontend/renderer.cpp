@@ -26,6 +26,13 @@ constexpr float kButtonRadius = 0.3f;        // of the height
 constexpr float kButtonBorderPixels = 3;     // logical pixels
 constexpr float kButtonLabelHeight = 0.45f;  // of the height
 constexpr float kButtonLabelWidth = 0.88f;   // the most of the width a label may take
+// In software SDL turns a picture by making a turned copy of it first, some 30 µs even for a
+// spark; two textured triangles take a fraction of that. Their sampling is the nearest pixel,
+// which shows on large pictures only: those keep the smooth turn.
+constexpr float kTrianglesMaxPixels = 64;
+// How far ahead the last frame's commands are searched for one of this frame's: past a burst of
+// new particles, say.
+constexpr size_t kMatchWindow = 32;
 
 uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::lround(Clamp01(v) * 255));
@@ -97,11 +104,13 @@ void Renderer::ReleaseTextures() {
   backdrop_ = nullptr;
   backdropCommands_ = 0;
   lastCommands_.clear();
+  lastBoxes_.clear();
+  lastGround_ = {};  // the next frame is drawn whole
 }
 
 void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
                     const std::vector<Panel>& overlay, const Particles& particles,
-                    const ScreenMapping& mapping) {
+                    const ScreenMapping& mapping, bool targetKept) {
   const Vec2 size = mapping.ViewSize();
   ground_ = {static_cast<int>(std::lround(mapping.origin.x)),
              static_cast<int>(std::lround(mapping.origin.y)),
@@ -139,7 +148,8 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
   MakeCommands(projection);
   sprites_.SetWaiting(true);
   if (sprites_.skipped() > 0) MakeCommands(projection);
-  Flush();
+  Flush(targetKept);
+  overlayDrawn_.clear();
   // Over the world at once, outside the list the backdrop is made from.
   for (const Gui::Button& button : gui.Buttons())
     DrawPanel({button.rect, button.label, kButtonFill, kButtonBorder, kButtonLabel,
@@ -212,6 +222,11 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
                         mapping.origin.y + panel.rect.y * mapping.scale,
                         panel.rect.width * mapping.scale, panel.rect.height * mapping.scale};
   const float radius = outer.h * panel.cornerRadius;
+  // Painted over the kept frame, so the next frame paints the world there again.
+  overlayDrawn_.push_back({static_cast<int>(std::floor(outer.x)) - 1,
+                           static_cast<int>(std::floor(outer.y)) - 1,
+                           static_cast<int>(std::ceil(outer.x + outer.w)) + 1,
+                           static_cast<int>(std::ceil(outer.y + outer.h)) + 1});
   const bool bordered = panel.border.a > 0;
   const float border = bordered ? kButtonBorderPixels * mapping.scale : 0;
   if (bordered) FillRoundedRect(sdl_, outer, radius, panel.border);
@@ -293,11 +308,39 @@ void Renderer::Issue(const Command& c) {
   const SDL_FRect target{c.x, c.y, c.width, c.height};
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
     SDL_RenderCopyF(sdl_, c.texture, nullptr, &target);
+  } else if (DrawsAsTriangles(c)) {
+    IssueAsTriangles(c);
   } else {
     const SDL_FPoint pivot{c.pivotX, c.pivotY};
     SDL_RenderCopyExF(sdl_, c.texture, nullptr, &target, c.clockwise, &pivot,
                       static_cast<SDL_RendererFlip>(c.flip));
   }
+}
+
+bool Renderer::DrawsAsTriangles(const Command& c) const {
+  return software_ && std::max(c.width, c.height) <= kTrianglesMaxPixels;
+}
+
+// The same picture as SDL_RenderCopyEx draws: mirrored within its rectangle, then turned
+// clockwise about the pivot.
+void Renderer::IssueAsTriangles(const Command& c) {
+  const float radians = c.clockwise * std::numbers::pi_v<float> / 180;
+  const float cosine = std::cos(radians), sine = std::sin(radians);
+  const SDL_Color colour{c.r, c.g, c.b, c.a};
+  const bool mirrorX = (c.flip & SDL_FLIP_HORIZONTAL) != 0;
+  const bool mirrorY = (c.flip & SDL_FLIP_VERTICAL) != 0;
+  std::array<SDL_Vertex, 4> corners;
+  const std::array<SDL_FPoint, 4> unit{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const float dx = unit[i].x * c.width - c.pivotX, dy = unit[i].y * c.height - c.pivotY;
+    corners[i] = {
+        {c.x + c.pivotX + dx * cosine - dy * sine, c.y + c.pivotY + dx * sine + dy * cosine},
+        colour,
+        {mirrorX ? 1 - unit[i].x : unit[i].x, mirrorY ? 1 - unit[i].y : unit[i].y}};
+  }
+  const std::array<int, 6> triangles{0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(sdl_, c.texture, corners.data(), static_cast<int>(corners.size()),
+                     triangles.data(), static_cast<int>(triangles.size()));
 }
 
 // The bars, then the view's background; in software each fill is a pass over every pixel, so
@@ -322,10 +365,11 @@ void Renderer::Fill() {
   SDL_RenderSetClipRect(sdl_, &view);
 }
 
-// Draws the frame's commands, through the backdrop when that pays: once the leading commands
-// shared with the last frame have held for two frames, they are drawn into it once and it is
-// copied until one of them changes.
-void Renderer::Flush() {
+// Draws the frame's commands. Software drawing keeps two things between frames: the backdrop,
+// a picture of the leading commands that have held for two frames (the background, the board
+// panel), and, when the target keeps its pixels, the last frame itself, so that only the
+// rectangles where commands changed are painted again.
+void Renderer::Flush(bool targetKept) {
   size_t same = 0;
   if (ground_ == lastGround_)
     while (same < commands_.size() && same < lastCommands_.size() &&
@@ -337,27 +381,121 @@ void Renderer::Flush() {
   if (software_ && settled && same > backdropCommands_)
     backdropCommands_ = RedrawBackdrop(same) ? same : 0;
 
-  size_t first = 0;
+  boxes_.clear();
+  for (const Command& c : commands_) boxes_.push_back(Measure(c));
+  if (software_ && targetKept && ground_ == lastGround_ && FindDamage()) {
+    for (const PixelRect& rect : damage_.Rects()) Repaint(rect);
+  } else {
+    DrawWhole();
+  }
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  std::swap(commands_, lastCommands_);
+  std::swap(boxes_, lastBoxes_);
+  lastGround_ = ground_;
+}
+
+// SDL copies rows that start on 16 bytes with non-temporal stores, which leave the frame out of
+// the cache just as the sprites blend onto it. The first column is copied apart, so the rest's
+// rows start off that boundary and take the cached copy: some 15% of a moving board's frame.
+void Renderer::CopyBackdrop(const SDL_Rect& rect) {
+  const SDL_Rect firstColumn{rect.x, rect.y, 1, rect.h};
+  const SDL_Rect rest{rect.x + 1, rect.y, rect.w - 1, rect.h};
+  SDL_RenderCopy(sdl_, backdrop_, &firstColumn, &firstColumn);
+  if (rest.w > 0) SDL_RenderCopy(sdl_, backdrop_, &rest, &rest);
+}
+
+void Renderer::DrawWhole() {
   if (backdropCommands_ > 0) {
     SDL_RenderSetClipRect(sdl_, nullptr);
-    // SDL copies rows that start on 16 bytes with non-temporal stores, which leave the frame
-    // out of the cache just as the sprites blend onto it. The first column is copied apart,
-    // so the rest's rows start off that boundary and take the cached copy: some 15% of a
-    // moving board's frame.
-    const SDL_Rect firstColumn{0, 0, 1, ground_.outputHeight};
-    const SDL_Rect rest{1, 0, ground_.outputWidth - 1, ground_.outputHeight};
-    SDL_RenderCopy(sdl_, backdrop_, &firstColumn, &firstColumn);
-    SDL_RenderCopy(sdl_, backdrop_, &rest, &rest);
+    CopyBackdrop({0, 0, ground_.outputWidth, ground_.outputHeight});
     const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
     SDL_RenderSetClipRect(sdl_, &view);
-    first = backdropCommands_;
   } else {
     Fill();
   }
-  for (size_t i = first; i < commands_.size(); ++i) Issue(commands_[i]);
-  SDL_RenderSetClipRect(sdl_, nullptr);
-  std::swap(commands_, lastCommands_);
-  lastGround_ = ground_;
+  for (size_t i = backdropCommands_; i < commands_.size(); ++i) Issue(commands_[i]);
+}
+
+// Where a command draws, within the view, and whether drawing it clipped to part of that gives
+// the same pixels there as drawing it whole: true of unscaled copies and of triangles, not of
+// SDL's scaled or smoothly turned copies, which sample a clipped picture differently.
+Renderer::Box Renderer::Measure(const Command& c) const {
+  const PixelRect view{ground_.viewX, ground_.viewY, ground_.viewX + ground_.viewWidth,
+                       ground_.viewY + ground_.viewHeight};
+  const bool turned = c.clockwise != 0 || c.flip != SDL_FLIP_NONE;
+  if (!turned) {
+    int width = 0, height = 0;
+    SDL_QueryTexture(c.texture, nullptr, nullptr, &width, &height);
+    // A pixel beyond each side, for SDL's rounding of the rectangle to whole pixels.
+    const PixelRect drawn{static_cast<int>(std::floor(c.x)) - 1,
+                          static_cast<int>(std::floor(c.y)) - 1,
+                          static_cast<int>(std::ceil(c.x + c.width)) + 1,
+                          static_cast<int>(std::ceil(c.y + c.height)) + 1};
+    return {drawn.Intersection(view),
+            c.width == static_cast<float>(width) && c.height == static_cast<float>(height)};
+  }
+  const float radians = c.clockwise * std::numbers::pi_v<float> / 180;
+  const float cosine = std::cos(radians), sine = std::sin(radians);
+  float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (const auto& [u, v] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+    const float dx = static_cast<float>(u) * c.width - c.pivotX;
+    const float dy = static_cast<float>(v) * c.height - c.pivotY;
+    const float x = c.x + c.pivotX + dx * cosine - dy * sine;
+    const float y = c.y + c.pivotY + dx * sine + dy * cosine;
+    left = std::min(left, x), right = std::max(right, x);
+    top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  // Two pixels beyond: a turned copy's own rounding, and its smoothing's reach.
+  const PixelRect drawn{
+      static_cast<int>(std::floor(left)) - 2, static_cast<int>(std::floor(top)) - 2,
+      static_cast<int>(std::ceil(right)) + 2, static_cast<int>(std::ceil(bottom)) + 2};
+  return {drawn.Intersection(view), DrawsAsTriangles(c)};
+}
+
+// The rectangles to paint again: wherever a command of the last frame or of this one is not
+// in both in the same order, and wherever the buttons and panels were drawn over the last
+// frame. False when painting them would cost about as much as the whole frame.
+bool Renderer::FindDamage() {
+  damage_.Clear();
+  MatchInOrder(lastCommands_, commands_, kMatchWindow, keptBefore_, keptAfter_);
+  for (size_t i = 0; i < lastCommands_.size(); ++i)
+    if (!keptBefore_[i]) damage_.Add(lastBoxes_[i].rect);
+  for (size_t i = 0; i < commands_.size(); ++i)
+    if (!keptAfter_[i]) damage_.Add(boxes_[i].rect);
+  for (const PixelRect& rect : overlayDrawn_) damage_.Add(rect);
+  // A command that must be drawn whole joins the damage it touches into one rectangle holding
+  // all of it, which no other rectangle reaches: painted twice, the later clipped pass would
+  // spoil it.
+  for (bool widened = true; widened;) {
+    widened = false;
+    for (size_t i = backdropCommands_; i < commands_.size(); ++i) {
+      const Box& box = boxes_[i];
+      if (box.clipExact || box.rect.Empty() || !damage_.Intersects(box.rect) ||
+          damage_.HoldsAlone(box.rect))
+        continue;
+      damage_.Absorb(box.rect);
+      widened = true;
+    }
+  }
+  const int64_t view = int64_t{ground_.viewWidth} * ground_.viewHeight;
+  return damage_.Area() <= view / 2;
+}
+
+// Paints one rectangle as the whole frame would have it: the backdrop or the background, then
+// every later command that reaches it.
+void Renderer::Repaint(const PixelRect& rect) {
+  const SDL_Rect clip{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};
+  SDL_RenderSetClipRect(sdl_, &clip);
+  if (backdropCommands_ > 0) {
+    SDL_RenderCopy(sdl_, backdrop_, &clip, &clip);
+  } else {
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, ToByte(ground_.background.r), ToByte(ground_.background.g),
+                           ToByte(ground_.background.b), 255);
+    SDL_RenderFillRect(sdl_, &clip);
+  }
+  for (size_t i = backdropCommands_; i < commands_.size(); ++i)
+    if (boxes_[i].rect.Intersects(rect)) Issue(commands_[i]);
 }
 
 bool Renderer::RedrawBackdrop(size_t count) {

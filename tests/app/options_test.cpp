@@ -58,6 +58,12 @@ TEST(OptionsTest, ReadsTheBotsOptions) {
   EXPECT_FALSE(demo->check);
 }
 
+TEST(OptionsTest, ReadsTheWindowsFrameTimesFile) {
+  Result<Options> o = ParseOptions({"--frame-times", "times.json", "--bot"});
+  ASSERT_TRUE(o) << o.error().message;
+  EXPECT_EQ(o->frameTimes, "times.json");
+}
+
 TEST(OptionsTest, NothingGivenMeansTheWindowAndDefaults) {
   Result<Options> o = ParseOptions({});
   ASSERT_TRUE(o);
@@ -98,13 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "--bot and --input cannot go together: both would play"},
         BadArgs{{"--rounds", "5"}, "--rounds goes with --bot"},
         BadArgs{{"--bot", "--rounds", "0"}, "--rounds: expected at least 1"},
-        BadArgs{{"--bot", "--rounds", "many"}, "--rounds: expected a whole number, got \"many\""}));
+        BadArgs{{"--bot", "--rounds", "many"}, "--rounds: expected a whole number, got \"many\""},
+        BadArgs{{"--headless", "--frame-times", "t.json"},
+                "--frame-times measures the window: not with --headless"},
+        BadArgs{{"--frame-times"}, "--frame-times: missing value"}));
 
 TEST(OptionsTest, UsageNamesEveryOption) {
   const std::string usage = Usage();
-  for (const char* option : {"--headless", "--frames", "--seed", "--scene", "--store", "--set",
-                             "--input", "--dump", "--trace", "--screenshot", "--screenshot-frame",
-                             "--bot", "--rounds", "--check", "--help", "--version"}) {
+  for (const char* option :
+       {"--headless", "--frames", "--seed", "--scene", "--store", "--set", "--input", "--dump",
+        "--trace", "--screenshot", "--screenshot-frame", "--bot", "--rounds", "--check",
+        "--frame-times", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -1,0 +1,96 @@
+// gemtide_bench_report: prints the performance table as Markdown.
+// Exit status: 0 when every target is met, 1 when one is not (or was not measured), 2 on bad input.
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: gemtide_bench_report --targets FILE [--benchmarks FILE] [--frame-times FILE]\n"
+    "                            [--value NAME=NUMBER[ UNIT] ...]\n";
+
+gemtide::Result<nlohmann::json> ReadJson(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) return gemtide::Error{path + ": cannot be read"};
+  try {
+    return nlohmann::json::parse(file);
+  } catch (const nlohmann::json::exception& e) {
+    return gemtide::Error{path + ": not JSON: " + e.what()};
+  }
+}
+
+int Report(const std::vector<std::string>& args) {
+  using namespace gemtide::bench;
+  std::string targetsPath, benchmarksPath, frameTimesPath;
+  std::vector<Figure> figures;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + ": missing value");
+    const std::string& arg = args[i];
+    const std::string& value = args[++i];
+    if (arg == "--targets") {
+      targetsPath = value;
+    } else if (arg == "--benchmarks") {
+      benchmarksPath = value;
+    } else if (arg == "--frame-times") {
+      frameTimesPath = value;
+    } else if (arg == "--value") {
+      gemtide::Result<Figure> f = ParseValue(value);
+      if (!f) throw std::invalid_argument(f.error().message);
+      figures.push_back(*f);
+    } else {
+      throw std::invalid_argument("unknown option: " + arg);
+    }
+  }
+  if (targetsPath.empty()) throw std::invalid_argument("--targets is required");
+
+  auto fail = [](const std::string& message) {
+    std::fprintf(stderr, "gemtide_bench_report: %s\n", message.c_str());
+    return 2;
+  };
+  gemtide::Result<nlohmann::json> targetData = ReadJson(targetsPath);
+  if (!targetData) return fail(targetData.error().message);
+  gemtide::Result<std::vector<Target>> targets = ParseTargets(*targetData);
+  if (!targets) return fail(targetsPath + ": " + targets.error().message);
+  std::vector<Figure> all;
+  if (!benchmarksPath.empty()) {
+    gemtide::Result<nlohmann::json> data = ReadJson(benchmarksPath);
+    if (!data) return fail(data.error().message);
+    gemtide::Result<std::vector<Figure>> parsed = ParseBenchmarks(*data, *targets);
+    if (!parsed) return fail(benchmarksPath + ": " + parsed.error().message);
+    all = *parsed;
+  }
+  if (!frameTimesPath.empty()) {
+    gemtide::Result<nlohmann::json> data = ReadJson(frameTimesPath);
+    if (!data) return fail(data.error().message);
+    gemtide::Result<std::vector<Figure>> parsed = ParseFrameTimes(*data);
+    if (!parsed) return fail(frameTimesPath + ": " + parsed.error().message);
+    all.insert(all.end(), parsed->begin(), parsed->end());
+  }
+  all.insert(all.end(), figures.begin(), figures.end());
+
+  const std::vector<Row> rows = Compare(*targets, all);
+  std::fputs(MarkdownTable(rows).c_str(), stdout);
+  for (const Row& row : rows) {
+    if (row.target && row.target->Bounded() && !row.met) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Report(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "gemtide_bench_report: %s\n%s", e.what(), kUsage);
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gemtide_bench_report: unexpected failure: %s\n", e.what());
+    return 2;
+  }
+}

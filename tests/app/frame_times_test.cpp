@@ -1,0 +1,97 @@
+#include "app/frame_times.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+namespace gemtide {
+namespace {
+
+constexpr double kPeriod = 1.0 / 60;
+
+// Shows a frame after each interval (in periods), every one after 2 ms of work.
+FrameTimes ShownAfter(const std::vector<double>& periods) {
+  FrameTimes times(kPeriod);
+  double at = 10;  // any origin
+  times.Shown(at, 0.002);
+  for (double p : periods) {
+    at += p * kPeriod;
+    times.Shown(at, 0.002);
+  }
+  return times;
+}
+
+TEST(FrameTimesTest, NothingShownOrOneFrameHasNoIntervals) {
+  for (int frames : {0, 1}) {
+    FrameTimes times(kPeriod);
+    for (int i = 0; i < frames; ++i) times.Shown(1, 0.001);
+    const FrameTimeSummary s = times.Summarise();
+    EXPECT_EQ(s.shown, 0);
+    EXPECT_EQ(s.dropped, 0);
+    EXPECT_EQ(s.intervalMedianMs, 0);
+    EXPECT_EQ(s.intervalP99Ms, 0);
+  }
+}
+
+struct DropCase {
+  std::vector<double> periods;
+  int64_t dropped;
+};
+
+class FrameTimesDropTest : public ::testing::TestWithParam<DropCase> {};
+
+// Jitter within half a period is no drop; a gap of n periods lost n - 1 of them.
+TEST_P(FrameTimesDropTest, CountsThePeriodsThatShowedNothingNew) {
+  EXPECT_EQ(ShownAfter(GetParam().periods).Summarise().dropped, GetParam().dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, FrameTimesDropTest,
+                         ::testing::Values(DropCase{{1, 1, 1}, 0}, DropCase{{0.6, 1.4, 1.49}, 0},
+                                           DropCase{{1, 1.51, 1}, 1}, DropCase{{2, 1, 3}, 3},
+                                           DropCase{{15}, 14}));
+
+TEST(FrameTimesTest, MedianAndNinetyNinthPercentileAreFramesThatWereSeen) {
+  // 99 even frames and one long stall: the median ignores it, the 99th percentile does not
+  // reach it (it is the 100th of 100), the maximum shows it.
+  FrameTimes times(kPeriod);
+  double at = 0;
+  times.Shown(at, 0);
+  for (int i = 0; i < 99; ++i) times.Shown(at += 0.016 + i * 1e-5, 0.001 * (i % 10));
+  times.Shown(at += 0.1, 0.05);
+  const FrameTimeSummary s = times.Summarise();
+  EXPECT_EQ(s.shown, 100);
+  EXPECT_NEAR(s.intervalMedianMs, 16 + 49 * 0.01, 1e-6);  // the 50th smallest
+  EXPECT_NEAR(s.intervalP99Ms, 16 + 98 * 0.01, 1e-6);     // the 99th smallest
+  EXPECT_NEAR(s.intervalMaxMs, 100, 1e-6);
+  EXPECT_NEAR(s.workMedianMs, 4, 1e-9);
+  EXPECT_NEAR(s.workP99Ms, 9, 1e-9);
+  EXPECT_EQ(s.dropped, 5);  // the stall of six periods
+}
+
+TEST(FrameTimesTest, WritesTheSummaryAndEverySample) {
+  const std::filesystem::path path =
+      std::filesystem::path(testing::TempDir()) / "frame_times_test.json";
+  const FrameTimes times = ShownAfter({1, 2});
+  ASSERT_TRUE(times.Write(path));
+  std::ifstream file(path);
+  const nlohmann::json data = nlohmann::json::parse(file);
+  EXPECT_EQ(data["shown"], 2);
+  EXPECT_EQ(data["dropped"], 1);
+  EXPECT_NEAR(data["intervalMs"]["max"].get<double>(), 2000.0 / 60, 1e-6);
+  ASSERT_EQ(data["samples"].size(), 2u);
+  EXPECT_NEAR(data["samples"][1][0].get<double>(), 2000.0 / 60, 1e-6);
+  EXPECT_NEAR(data["samples"][1][1].get<double>(), 2, 1e-9);
+  std::filesystem::remove(path);
+}
+
+TEST(FrameTimesTest, AnUnwritablePathIsAnError) {
+  const Status written = ShownAfter({1}).Write("/nonexistent-folder/times.json");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.message(), "/nonexistent-folder/times.json: cannot write the frame times");
+}
+
+}  // namespace
+}  // namespace gemtide
