@@ -22,8 +22,8 @@ void DrawPlayedFrames(benchmark::State& state) {
   EngineConfig config;
   config.sceneFolder = GEMTIDE_SCENE_DIR;
   config.seed = 7;
-  // Rounds of about 40 s, so that a run holds round ends, score boards and new rounds too.
-  config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=0.4"));
+  // Short rounds, so that the minute holds round ends, score boards and new rounds too.
+  config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=1.2"));
   BehaviourRegistry registry;
   RegisterGameBehaviours(registry);
   Engine engine(config, std::move(registry), *store, log);
