@@ -30,9 +30,6 @@ constexpr float kButtonLabelWidth = 0.88f;   // the most of the width a label ma
 // spark; two textured triangles take a fraction of that. Their sampling is the nearest pixel,
 // which shows on large pictures only: those keep the smooth turn.
 constexpr float kTrianglesMaxPixels = 64;
-// How far ahead the last frame's commands are searched for one of this frame's: past a burst of
-// new particles, say.
-constexpr size_t kMatchWindow = 32;
 
 uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::lround(Clamp01(v) * 255));
@@ -104,13 +101,11 @@ void Renderer::ReleaseTextures() {
   backdrop_ = nullptr;
   backdropCommands_ = 0;
   lastCommands_.clear();
-  lastBoxes_.clear();
-  lastGround_ = {};  // the next frame is drawn whole
 }
 
 void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
                     const std::vector<Panel>& overlay, const Particles& particles,
-                    const ScreenMapping& mapping, bool targetKept) {
+                    const ScreenMapping& mapping) {
   const Vec2 size = mapping.ViewSize();
   ground_ = {static_cast<int>(std::lround(mapping.origin.x)),
              static_cast<int>(std::lround(mapping.origin.y)),
@@ -148,8 +143,7 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
   MakeCommands(projection);
   sprites_.SetWaiting(true);
   if (sprites_.skipped() > 0) MakeCommands(projection);
-  Flush(targetKept);
-  overlayDrawn_.clear();
+  Flush();
   // Over the world at once, outside the list the backdrop is made from.
   for (const Gui::Button& button : gui.Buttons())
     DrawPanel({button.rect, button.label, kButtonFill, kButtonBorder, kButtonLabel,
@@ -222,11 +216,6 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
                         mapping.origin.y + panel.rect.y * mapping.scale,
                         panel.rect.width * mapping.scale, panel.rect.height * mapping.scale};
   const float radius = outer.h * panel.cornerRadius;
-  // Painted over the kept frame, so the next frame paints the world there again.
-  overlayDrawn_.push_back({static_cast<int>(std::floor(outer.x)) - 1,
-                           static_cast<int>(std::floor(outer.y)) - 1,
-                           static_cast<int>(std::ceil(outer.x + outer.w)) + 1,
-                           static_cast<int>(std::ceil(outer.y + outer.h)) + 1});
   const bool bordered = panel.border.a > 0;
   const float border = bordered ? kButtonBorderPixels * mapping.scale : 0;
   if (bordered) FillRoundedRect(sdl_, outer, radius, panel.border);
@@ -308,17 +297,13 @@ void Renderer::Issue(const Command& c) {
   const SDL_FRect target{c.x, c.y, c.width, c.height};
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
     SDL_RenderCopyF(sdl_, c.texture, nullptr, &target);
-  } else if (DrawsAsTriangles(c)) {
+  } else if (software_ && std::max(c.width, c.height) <= kTrianglesMaxPixels) {
     IssueAsTriangles(c);
   } else {
     const SDL_FPoint pivot{c.pivotX, c.pivotY};
     SDL_RenderCopyExF(sdl_, c.texture, nullptr, &target, c.clockwise, &pivot,
                       static_cast<SDL_RendererFlip>(c.flip));
   }
-}
-
-bool Renderer::DrawsAsTriangles(const Command& c) const {
-  return software_ && std::max(c.width, c.height) <= kTrianglesMaxPixels;
 }
 
 // The same picture as SDL_RenderCopyEx draws: mirrored within its rectangle, then turned
@@ -365,11 +350,10 @@ void Renderer::Fill() {
   SDL_RenderSetClipRect(sdl_, &view);
 }
 
-// Draws the frame's commands. Software drawing keeps two things between frames: the backdrop,
-// a picture of the leading commands that have held for two frames (the background, the board
-// panel), and, when the target keeps its pixels, the last frame itself, so that only the
-// rectangles where commands changed are painted again.
-void Renderer::Flush(bool targetKept) {
+// Draws the frame's commands, through the backdrop when that pays: once the leading commands
+// shared with the last frame have held for two frames, they are drawn into it once and it is
+// copied until one of them changes.
+void Renderer::Flush() {
   size_t same = 0;
   if (ground_ == lastGround_)
     while (same < commands_.size() && same < lastCommands_.size() &&
@@ -381,121 +365,27 @@ void Renderer::Flush(bool targetKept) {
   if (software_ && settled && same > backdropCommands_)
     backdropCommands_ = RedrawBackdrop(same) ? same : 0;
 
-  boxes_.clear();
-  for (const Command& c : commands_) boxes_.push_back(Measure(c));
-  if (software_ && targetKept && ground_ == lastGround_ && FindDamage()) {
-    for (const PixelRect& rect : damage_.Rects()) Repaint(rect);
-  } else {
-    DrawWhole();
-  }
-  SDL_RenderSetClipRect(sdl_, nullptr);
-  std::swap(commands_, lastCommands_);
-  std::swap(boxes_, lastBoxes_);
-  lastGround_ = ground_;
-}
-
-// SDL copies rows that start on 16 bytes with non-temporal stores, which leave the frame out of
-// the cache just as the sprites blend onto it. The first column is copied apart, so the rest's
-// rows start off that boundary and take the cached copy: some 15% of a moving board's frame.
-void Renderer::CopyBackdrop(const SDL_Rect& rect) {
-  const SDL_Rect firstColumn{rect.x, rect.y, 1, rect.h};
-  const SDL_Rect rest{rect.x + 1, rect.y, rect.w - 1, rect.h};
-  SDL_RenderCopy(sdl_, backdrop_, &firstColumn, &firstColumn);
-  if (rest.w > 0) SDL_RenderCopy(sdl_, backdrop_, &rest, &rest);
-}
-
-void Renderer::DrawWhole() {
+  size_t first = 0;
   if (backdropCommands_ > 0) {
     SDL_RenderSetClipRect(sdl_, nullptr);
-    CopyBackdrop({0, 0, ground_.outputWidth, ground_.outputHeight});
+    // SDL copies rows that start on 16 bytes with non-temporal stores, which leave the frame
+    // out of the cache just as the sprites blend onto it. The first column is copied apart,
+    // so the rest's rows start off that boundary and take the cached copy: some 15% of a
+    // moving board's frame.
+    const SDL_Rect firstColumn{0, 0, 1, ground_.outputHeight};
+    const SDL_Rect rest{1, 0, ground_.outputWidth - 1, ground_.outputHeight};
+    SDL_RenderCopy(sdl_, backdrop_, &firstColumn, &firstColumn);
+    SDL_RenderCopy(sdl_, backdrop_, &rest, &rest);
     const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
     SDL_RenderSetClipRect(sdl_, &view);
+    first = backdropCommands_;
   } else {
     Fill();
   }
-  for (size_t i = backdropCommands_; i < commands_.size(); ++i) Issue(commands_[i]);
-}
-
-// Where a command draws, within the view, and whether drawing it clipped to part of that gives
-// the same pixels there as drawing it whole: true of unscaled copies and of triangles, not of
-// SDL's scaled or smoothly turned copies, which sample a clipped picture differently.
-Renderer::Box Renderer::Measure(const Command& c) const {
-  const PixelRect view{ground_.viewX, ground_.viewY, ground_.viewX + ground_.viewWidth,
-                       ground_.viewY + ground_.viewHeight};
-  const bool turned = c.clockwise != 0 || c.flip != SDL_FLIP_NONE;
-  if (!turned) {
-    int width = 0, height = 0;
-    SDL_QueryTexture(c.texture, nullptr, nullptr, &width, &height);
-    // A pixel beyond each side, for SDL's rounding of the rectangle to whole pixels.
-    const PixelRect drawn{static_cast<int>(std::floor(c.x)) - 1,
-                          static_cast<int>(std::floor(c.y)) - 1,
-                          static_cast<int>(std::ceil(c.x + c.width)) + 1,
-                          static_cast<int>(std::ceil(c.y + c.height)) + 1};
-    return {drawn.Intersection(view),
-            c.width == static_cast<float>(width) && c.height == static_cast<float>(height)};
-  }
-  const float radians = c.clockwise * std::numbers::pi_v<float> / 180;
-  const float cosine = std::cos(radians), sine = std::sin(radians);
-  float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-  for (const auto& [u, v] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
-    const float dx = static_cast<float>(u) * c.width - c.pivotX;
-    const float dy = static_cast<float>(v) * c.height - c.pivotY;
-    const float x = c.x + c.pivotX + dx * cosine - dy * sine;
-    const float y = c.y + c.pivotY + dx * sine + dy * cosine;
-    left = std::min(left, x), right = std::max(right, x);
-    top = std::min(top, y), bottom = std::max(bottom, y);
-  }
-  // Two pixels beyond: a turned copy's own rounding, and its smoothing's reach.
-  const PixelRect drawn{
-      static_cast<int>(std::floor(left)) - 2, static_cast<int>(std::floor(top)) - 2,
-      static_cast<int>(std::ceil(right)) + 2, static_cast<int>(std::ceil(bottom)) + 2};
-  return {drawn.Intersection(view), DrawsAsTriangles(c)};
-}
-
-// The rectangles to paint again: wherever a command of the last frame or of this one is not
-// in both in the same order, and wherever the buttons and panels were drawn over the last
-// frame. False when painting them would cost about as much as the whole frame.
-bool Renderer::FindDamage() {
-  damage_.Clear();
-  MatchInOrder(lastCommands_, commands_, kMatchWindow, keptBefore_, keptAfter_);
-  for (size_t i = 0; i < lastCommands_.size(); ++i)
-    if (!keptBefore_[i]) damage_.Add(lastBoxes_[i].rect);
-  for (size_t i = 0; i < commands_.size(); ++i)
-    if (!keptAfter_[i]) damage_.Add(boxes_[i].rect);
-  for (const PixelRect& rect : overlayDrawn_) damage_.Add(rect);
-  // A command that must be drawn whole joins the damage it touches into one rectangle holding
-  // all of it, which no other rectangle reaches: painted twice, the later clipped pass would
-  // spoil it.
-  for (bool widened = true; widened;) {
-    widened = false;
-    for (size_t i = backdropCommands_; i < commands_.size(); ++i) {
-      const Box& box = boxes_[i];
-      if (box.clipExact || box.rect.Empty() || !damage_.Intersects(box.rect) ||
-          damage_.HoldsAlone(box.rect))
-        continue;
-      damage_.Absorb(box.rect);
-      widened = true;
-    }
-  }
-  const int64_t view = int64_t{ground_.viewWidth} * ground_.viewHeight;
-  return damage_.Area() <= view / 2;
-}
-
-// Paints one rectangle as the whole frame would have it: the backdrop or the background, then
-// every later command that reaches it.
-void Renderer::Repaint(const PixelRect& rect) {
-  const SDL_Rect clip{rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0};
-  SDL_RenderSetClipRect(sdl_, &clip);
-  if (backdropCommands_ > 0) {
-    SDL_RenderCopy(sdl_, backdrop_, &clip, &clip);
-  } else {
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, ToByte(ground_.background.r), ToByte(ground_.background.g),
-                           ToByte(ground_.background.b), 255);
-    SDL_RenderFillRect(sdl_, &clip);
-  }
-  for (size_t i = backdropCommands_; i < commands_.size(); ++i)
-    if (boxes_[i].rect.Intersects(rect)) Issue(commands_[i]);
+  for (size_t i = first; i < commands_.size(); ++i) Issue(commands_[i]);
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  std::swap(commands_, lastCommands_);
+  lastGround_ = ground_;
 }
 
 bool Renderer::RedrawBackdrop(size_t count) {

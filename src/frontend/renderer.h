@@ -6,11 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "frontend/damage.h"
 #include "frontend/view.h"
 #include "platform/math.h"
 
-struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -26,11 +24,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // `overlay` draws last, over the interface's buttons (adverts, say). `targetKept`: the
-  // target still holds the last frame this renderer drew, so only what changed is drawn.
+  // `overlay` draws last, over the interface's buttons (adverts, say).
   void Draw(const World& world, const Camera& camera, const Gui& gui,
             const std::vector<Panel>& overlay, const Particles& particles,
-            const ScreenMapping& mapping, bool targetKept);
+            const ScreenMapping& mapping);
   // Forgets every texture it holds or remembers (the device lost their contents).
   void ReleaseTextures();
 
@@ -62,10 +59,6 @@ class Renderer {
     uint64_t textsLetGo;  // a let-go text's texture address may come back for another
     bool operator==(const Ground&) const = default;
   };
-  struct Box {
-    PixelRect rect;  // the output pixels a command may change, within the view
-    bool clipExact;  // drawn clipped, it gives the same pixels as drawn whole
-  };
   struct Item {
     float z;
     uint64_t order;
@@ -90,15 +83,9 @@ class Renderer {
   std::optional<Command> Prepare(SDL_Texture* texture, const Quad& quad, Color color,
                                  bool opaque) const;
   void Issue(const Command& command);
-  bool DrawsAsTriangles(const Command& command) const;
   void IssueAsTriangles(const Command& command);
   void Fill();
-  void Flush(bool targetKept);
-  void DrawWhole();
-  void CopyBackdrop(const SDL_Rect& rect);
-  Box Measure(const Command& command) const;
-  bool FindDamage();
-  void Repaint(const PixelRect& rect);
+  void Flush();
   bool RedrawBackdrop(size_t count);
 
   SDL_Renderer* sdl_;
@@ -108,10 +95,6 @@ class Renderer {
   std::vector<Item> items_;  // kept between frames to save allocating
   Ground ground_{}, lastGround_{};
   std::vector<Command> commands_, lastCommands_;
-  std::vector<Box> boxes_, lastBoxes_;  // one a command
-  Damage damage_;
-  std::vector<uint8_t> keptBefore_, keptAfter_;
-  std::vector<PixelRect> overlayDrawn_;  // the last frame's buttons and panels
   // Software drawing keeps the fill and the leading commands that stay the same from frame to
   // frame (the background, a board at rest) in one picture, and copies it instead.
   SDL_Texture* backdrop_ = nullptr;

@@ -81,7 +81,6 @@ Status View::Create(const ViewOptions& options) {
       !(options.logical.y > 0))
     return Error{"view: the window and the logical screen need a positive size"};
   logical_ = options.logical;
-  retain_ = options.retain;
   // SDL's start takes tens of milliseconds, which the art's rasterising need not wait for.
   std::unique_ptr<ArtPrefetch> prefetch =
       options.artThreads > 0
@@ -220,9 +219,7 @@ void View::Draw(const World& world, const Camera& camera, const Gui& gui, float 
   const ScreenMapping mapping = Mapping();
   const bool kept = window_ && PrepareFrameTarget(mapping.output);
   if (kept) SDL_SetRenderTarget(sdl_, frame_);
-  // The offscreen picture and the window's kept frame hold what was drawn last.
-  const bool targetKept = retain_ && (kept || !window_);
-  renderer_->Draw(world, camera, gui, overlay, *particles_, mapping, targetKept);
+  renderer_->Draw(world, camera, gui, overlay, *particles_, mapping);
   if (kept) {
     SDL_SetRenderTarget(sdl_, nullptr);
     SDL_RenderCopy(sdl_, frame_, nullptr, nullptr);

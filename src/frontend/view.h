@@ -58,9 +58,6 @@ struct ViewOptions {
   bool window = true;  // false: an offscreen picture, no window (works with SDL_VIDEODRIVER=dummy)
   int width = 540, height = 960;  // the window's first size, or the offscreen picture's size
   bool vsync = true;
-  // Software drawing paints again only where the picture changed; false paints every frame
-  // whole (the same pixels, for comparing).
-  bool retain = true;
   std::string title = "Gemtide";
   Vec2 logical{540, 960};  // the engine's screen
   std::filesystem::path assetFolder = GEMTIDE_ASSET_DIR;
@@ -122,7 +119,6 @@ class View {
 
   Log& log_;
   Vec2 logical_;
-  bool retain_ = true;
   std::unique_ptr<SdlSubsystem> video_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the offscreen picture

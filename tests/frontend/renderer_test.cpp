@@ -300,6 +300,59 @@ TEST_F(RendererTest, RotationScaleAndPivotPlaceTheArt) {
   }
 }
 
+// Small turned pictures (sparks) are drawn another way than large ones, and must land alike.
+TEST_F(RendererTest, SmallTurnedPicturesLandAndBlendLikeLargeOnes) {
+  struct Case {
+    const char* what;
+    float degrees;
+    Vec2 scale;
+    std::vector<Vec2> lit, dark;
+  };
+  // A bar of 0.8 x 0.2 units (48 x 12 pixels) from its left end.
+  const std::vector<Case> cases{
+      {"turned a quarter anticlockwise it points up",
+       90,
+       {1, 1},
+       {{0, 0.1f}, {0, 0.7f}},
+       {{0, -0.1f}, {0.4f, 0}, {0, 0.9f}}},
+      {"turned a quarter clockwise it points down",
+       -90,
+       {1, 1},
+       {{0, -0.7f}},
+       {{0, 0.4f}, {0.4f, 0}}},
+      {"turned half round it points left", 180, {1, 1}, {{-0.7f, 0}}, {{0.4f, 0}}},
+      {"turned an eighth it lies on the diagonal",
+       45,
+       {1, 1},
+       {{0.4f, 0.4f}},
+       {{0.5f, 0}, {0, 0.5f}, {-0.4f, -0.4f}}},
+      {"mirrored and turned a quarter it points down", 90, {-1, 1}, {{0, -0.7f}}, {{0, 0.4f}}},
+      {"scaled and turned a quarter it reaches further", 90, {1.25f, 1}, {{0, 0.9f}}, {{0, 1.1f}}},
+  };
+  for (const Case& c : cases) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    ObjectRef bar = AddSprite({0, 0, 0}, kRed, {0.8f, 0.2f});
+    bar->sprite->pivot = {0, 0.5f};
+    bar->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
+    bar->SetLocalScale({c.scale.x, c.scale.y, 1});
+    const FrameImage image = Frame();
+    for (Vec2 p : c.lit)
+      EXPECT_TRUE(Near(At(image, p.x, p.y), kRed)) << c.what << " at " << p.x << ", " << p.y;
+    for (Vec2 p : c.dark)
+      EXPECT_TRUE(Near(At(image, p.x, p.y), kBlack)) << c.what << " at " << p.x << ", " << p.y;
+  }
+  // Tinted and half see-through, over green: the material's colour and alpha still apply.
+  world_.RemoveAll();
+  world_.FlushRemovals();
+  AddSprite({0, 0, 1}, kGreen, {2, 2});
+  ObjectRef spark = AddSprite({0, 0, 0}, {1, 1, 0, 0.5f}, {0.5f, 0.5f});
+  spark->SetLocalRotation(Quat::AngleAxisZ(30));
+  const FrameImage image = Frame();
+  EXPECT_TRUE(Near(At(image, 0, 0), {0.5f, 1, 0, 1}, 16)) << "half yellow over green";
+  EXPECT_TRUE(Near(At(image, 0.6f, 0.6f), kGreen)) << "beside the spark";
+}
+
 TEST_F(RendererTest, AParentsScaleAndTurnCarryToItsChildren) {
   ObjectRef parent = world_.Create("Board");
   parent->SetLocalPosition({-3, 0, 0});
