@@ -284,6 +284,49 @@ TEST_F(RendererTest, RotationScaleAndPivotPlaceTheArt) {
        {{0, 0.2f}, {0, 3.8f}},
        {{0, -0.2f}}},
       {"a zero scale draws nothing", {4, 0.5f}, {0, 0.5f}, 0, {0, 1}, {}, {{0.1f, 0}, {2, 0}}},
+      // Small pictures (48 x 12 pixels here) are turned another way than large ones.
+      {"small, turned a quarter anticlockwise it points up",
+       {0.8f, 0.2f},
+       {0, 0.5f},
+       90,
+       {1, 1},
+       {{0, 0.1f}, {0, 0.7f}},
+       {{0, -0.1f}, {0.4f, 0}, {0, 0.9f}}},
+      {"small, turned a quarter clockwise it points down",
+       {0.8f, 0.2f},
+       {0, 0.5f},
+       -90,
+       {1, 1},
+       {{0, -0.7f}},
+       {{0, 0.4f}, {0.4f, 0}}},
+      {"small, turned half round it points left",
+       {0.8f, 0.2f},
+       {0, 0.5f},
+       180,
+       {1, 1},
+       {{-0.7f, 0}},
+       {{0.4f, 0}}},
+      {"small, turned an eighth it lies on the diagonal",
+       {0.8f, 0.2f},
+       {0, 0.5f},
+       45,
+       {1, 1},
+       {{0.4f, 0.4f}},
+       {{0.5f, 0}, {0, 0.5f}, {-0.4f, -0.4f}}},
+      {"small, mirrored and turned a quarter it points down",
+       {0.8f, 0.2f},
+       {0, 0.5f},
+       90,
+       {-1, 1},
+       {{0, -0.7f}},
+       {{0, 0.4f}}},
+      {"small, scaled and turned a quarter it reaches further",
+       {0.8f, 0.2f},
+       {0, 0.5f},
+       90,
+       {1.25f, 1},
+       {{0, 0.9f}},
+       {{0, 1.1f}}},
   };
   for (const Case& c : cases) {
     world_.RemoveAll();
@@ -300,51 +343,9 @@ TEST_F(RendererTest, RotationScaleAndPivotPlaceTheArt) {
   }
 }
 
-// Small turned pictures (sparks) are drawn another way than large ones, and must land alike.
-TEST_F(RendererTest, SmallTurnedPicturesLandAndBlendLikeLargeOnes) {
-  struct Case {
-    const char* what;
-    float degrees;
-    Vec2 scale;
-    std::vector<Vec2> lit, dark;
-  };
-  // A bar of 0.8 x 0.2 units (48 x 12 pixels) from its left end.
-  const std::vector<Case> cases{
-      {"turned a quarter anticlockwise it points up",
-       90,
-       {1, 1},
-       {{0, 0.1f}, {0, 0.7f}},
-       {{0, -0.1f}, {0.4f, 0}, {0, 0.9f}}},
-      {"turned a quarter clockwise it points down",
-       -90,
-       {1, 1},
-       {{0, -0.7f}},
-       {{0, 0.4f}, {0.4f, 0}}},
-      {"turned half round it points left", 180, {1, 1}, {{-0.7f, 0}}, {{0.4f, 0}}},
-      {"turned an eighth it lies on the diagonal",
-       45,
-       {1, 1},
-       {{0.4f, 0.4f}},
-       {{0.5f, 0}, {0, 0.5f}, {-0.4f, -0.4f}}},
-      {"mirrored and turned a quarter it points down", 90, {-1, 1}, {{0, -0.7f}}, {{0, 0.4f}}},
-      {"scaled and turned a quarter it reaches further", 90, {1.25f, 1}, {{0, 0.9f}}, {{0, 1.1f}}},
-  };
-  for (const Case& c : cases) {
-    world_.RemoveAll();
-    world_.FlushRemovals();
-    ObjectRef bar = AddSprite({0, 0, 0}, kRed, {0.8f, 0.2f});
-    bar->sprite->pivot = {0, 0.5f};
-    bar->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
-    bar->SetLocalScale({c.scale.x, c.scale.y, 1});
-    const FrameImage image = Frame();
-    for (Vec2 p : c.lit)
-      EXPECT_TRUE(Near(At(image, p.x, p.y), kRed)) << c.what << " at " << p.x << ", " << p.y;
-    for (Vec2 p : c.dark)
-      EXPECT_TRUE(Near(At(image, p.x, p.y), kBlack)) << c.what << " at " << p.x << ", " << p.y;
-  }
-  // Tinted and half see-through, over green: the material's colour and alpha still apply.
-  world_.RemoveAll();
-  world_.FlushRemovals();
+// Small turned pictures (sparks) are drawn another way than large ones, and must blend alike.
+TEST_F(RendererTest, ASmallTurnedPictureTakesItsMaterialsColourAndAlpha) {
+  // Tinted and half see-through, over green.
   AddSprite({0, 0, 1}, kGreen, {2, 2});
   ObjectRef spark = AddSprite({0, 0, 0}, {1, 1, 0, 0.5f}, {0.5f, 0.5f});
   spark->SetLocalRotation(Quat::AngleAxisZ(30));
