@@ -57,20 +57,25 @@ int Report(const std::vector<std::string>& args) {
   gemtide::Result<std::vector<Target>> targets = ParseTargets(*targetData);
   if (!targets) return fail(targetsPath + ": " + targets.error().message);
   std::vector<Figure> all;
-  if (!benchmarksPath.empty()) {
-    gemtide::Result<nlohmann::json> data = ReadJson(benchmarksPath);
-    if (!data) return fail(data.error().message);
-    gemtide::Result<std::vector<Figure>> parsed = ParseBenchmarks(*data, *targets);
-    if (!parsed) return fail(benchmarksPath + ": " + parsed.error().message);
-    all = *parsed;
-  }
-  if (!frameTimesPath.empty()) {
-    gemtide::Result<nlohmann::json> data = ReadJson(frameTimesPath);
-    if (!data) return fail(data.error().message);
-    gemtide::Result<std::vector<Figure>> parsed = ParseFrameTimes(*data);
-    if (!parsed) return fail(frameTimesPath + ": " + parsed.error().message);
+  // Reads one more file of figures, if it was given.
+  auto add = [&](const std::string& path, auto parse) -> bool {
+    if (path.empty()) return true;
+    gemtide::Result<nlohmann::json> data = ReadJson(path);
+    if (!data) {
+      fail(data.error().message);
+      return false;
+    }
+    gemtide::Result<std::vector<Figure>> parsed = parse(*data);
+    if (!parsed) {
+      fail(path + ": " + parsed.error().message);
+      return false;
+    }
     all.insert(all.end(), parsed->begin(), parsed->end());
-  }
+    return true;
+  };
+  if (!add(benchmarksPath, [&](const nlohmann::json& d) { return ParseBenchmarks(d, *targets); }) ||
+      !add(frameTimesPath, ParseFrameTimes))
+    return 2;
   all.insert(all.end(), figures.begin(), figures.end());
 
   const std::vector<Row> rows = Compare(*targets, all);

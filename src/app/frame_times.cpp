@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,16 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 }  // namespace
+
+std::string FrameTimeSummary::Describe() const {
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "%lld shown, interval median %.2f ms, p99 %.2f ms, %lld dropped; "
+                "work median %.2f ms, p99 %.2f ms",
+                static_cast<long long>(shown), intervalMedianMs, intervalP99Ms,
+                static_cast<long long>(dropped), workMedianMs, workP99Ms);
+  return line;
+}
 
 void FrameTimes::Shown(double seconds, double workSeconds) {
   // The first frame has no interval: it only starts the clock.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/result.h"
@@ -15,6 +16,8 @@ struct FrameTimeSummary {
   int64_t dropped = 0;  // display periods in which no new frame was shown
   double intervalMedianMs = 0, intervalP99Ms = 0, intervalMaxMs = 0;
   double workMedianMs = 0, workP99Ms = 0;
+
+  std::string Describe() const;  // one line, for the log
 };
 
 class FrameTimes {

@@ -221,14 +221,7 @@ int Run(const Options& options) {
       if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
     }
     if (frameTimes) {
-      const FrameTimeSummary t = frameTimes->Summarise();
-      char line[200];
-      std::snprintf(line, sizeof line,
-                    "frame times: %lld shown, interval median %.2f ms, p99 %.2f ms, "
-                    "%lld dropped; work median %.2f ms, p99 %.2f ms",
-                    static_cast<long long>(t.shown), t.intervalMedianMs, t.intervalP99Ms,
-                    static_cast<long long>(t.dropped), t.workMedianMs, t.workP99Ms);
-      s.log.Line(line);
+      s.log.Line("frame times: " + frameTimes->Summarise().Describe());
       if (Status written = frameTimes->Write(options.frameTimes); !written)
         return Fail(written.message());
     }

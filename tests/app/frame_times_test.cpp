@@ -69,6 +69,9 @@ TEST(FrameTimesTest, MedianAndNinetyNinthPercentileAreFramesThatWereSeen) {
   EXPECT_NEAR(s.workMedianMs, 4, 1e-9);
   EXPECT_NEAR(s.workP99Ms, 9, 1e-9);
   EXPECT_EQ(s.dropped, 5);  // the stall of six periods
+  EXPECT_EQ(s.Describe(),
+            "100 shown, interval median 16.49 ms, p99 16.98 ms, 5 dropped; "
+            "work median 4.00 ms, p99 9.00 ms");
 }
 
 TEST(FrameTimesTest, WritesTheSummaryAndEverySample) {
