@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string_view>
 
 #include "frontend/particles.h"
 #include "frontend/sprite_cache.h"
@@ -49,6 +50,21 @@ float AlignmentPivot(TextAlign alignment) {
       break;
   }
   return 0.5f;
+}
+
+// A bound on a string's extent in line heights, found without rasterising it: no glyph of the
+// fonts is wider than a line and a half is high, and no character takes less than a byte.
+Vec2 TextBoundInLines(std::string_view text) {
+  size_t lines = 1, longest = 0, length = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      ++lines;
+      length = 0;
+    } else {
+      longest = std::max(longest, ++length);
+    }
+  }
+  return {1.5f * static_cast<float>(longest), 1.5f * static_cast<float>(lines)};
 }
 
 void FillRoundedRect(SDL_Renderer* sdl, SDL_FRect rect, float radius, Color color) {
@@ -173,27 +189,31 @@ void Renderer::DrawObject(const GameObject& object, Vec3 position, const Project
     const SpriteRenderer& sprite = *object.sprite;
     const Vec2 size{sprite.size.x * scale.x * projection.pixelsPerUnit,
                     sprite.size.y * scale.y * projection.pixelsPerUnit};
-    if (material.a > 0 && size.x != 0 && size.y != 0) {
+    const Quad quad{at, size, sprite.pivot, degrees};
+    if (material.a > 0 && size.x != 0 && size.y != 0 && MayShow(quad)) {
       const SpriteCache::Picture picture =
           sprites_.Get(sprite.sprite, std::fabs(size.x), std::fabs(size.y));
-      Queue(picture.texture, {at, size, sprite.pivot, degrees}, material, picture.opaque);
+      Queue(picture.texture, quad, material, picture.opaque);
     }
   }
 
   if (object.text && !object.text->text.empty()) {
     const TextLabel& label = *object.text;
     const Color color = Multiply(label.color, material);
-    if (color.a <= 0) return;
+    const Vec2 pivot{AlignmentPivot(label.alignment), 0.5f};
+    const float linePixels = label.fontSize * label.characterSize * projection.pixelsPerUnit;
+    const Vec2 bound = TextBoundInLines(label.text) * linePixels;
+    if (color.a <= 0 || !MayShow({at, {bound.x * scale.x, bound.y * scale.y}, pivot, degrees}))
+      return;
     const TextCache::Entry* entry = texts_.Get(label.text, label.bold, label.alignment);
     if (!entry) return;
     // One rasterised line stands for fontSize x characterSize world units.
-    const float pixels = label.fontSize * label.characterSize * projection.pixelsPerUnit /
-                         static_cast<float>(entry->lineHeight);
+    const float pixels = linePixels / static_cast<float>(entry->lineHeight);
     Queue(entry->texture,
           {at,
            {static_cast<float>(entry->width) * pixels * scale.x,
             static_cast<float>(entry->height) * pixels * scale.y},
-           {AlignmentPivot(label.alignment), 0.5f},
+           pivot,
            degrees},
           color);
   }
@@ -202,13 +222,38 @@ void Renderer::DrawObject(const GameObject& object, Vec3 position, const Project
 void Renderer::DrawParticle(const Particle& particle, const Projection& projection) {
   const float size = particle.Size() * projection.pixelsPerUnit;
   const Color color = particle.CurrentColor();
-  if (!(size > 0) || color.a <= 0) return;
-  Queue(sprites_.Get(particle.sprite, size, size).texture,
-        {projection.ToOutput(particle.position.x, particle.position.y),
-         {size, size},
-         {0.5f, 0.5f},
-         particle.rotation},
-        color);
+  const Quad quad{projection.ToOutput(particle.position.x, particle.position.y),
+                  {size, size},
+                  {0.5f, 0.5f},
+                  particle.rotation};
+  if (!(size > 0) || color.a <= 0 || !MayShow(quad)) return;
+  Queue(sprites_.Get(particle.sprite, size, size).texture, quad, color);
+}
+
+// Whether a picture can show in the view, so that one wholly outside it (a panel waiting off
+// screen to slide in) costs no rasterising. Turned, it lies within its pivot's distance to its
+// farthest corner.
+bool Renderer::MayShow(const Quad& quad) const {
+  const float width = std::fabs(quad.size.x), height = std::fabs(quad.size.y);
+  float left = 0, top = 0, right = 0, bottom = 0;
+  if (quad.degrees == 0) {
+    // The pivot's share of the picture left of it and above it, as mirrored.
+    left = quad.at.x - (quad.size.x < 0 ? 1 - quad.pivot.x : quad.pivot.x) * width;
+    top = quad.at.y - (quad.size.y < 0 ? quad.pivot.y : 1 - quad.pivot.y) * height;
+    right = left + width;
+    bottom = top + height;
+  } else {
+    const float reach = std::hypot(std::max(quad.pivot.x, 1 - quad.pivot.x) * width,
+                                   std::max(quad.pivot.y, 1 - quad.pivot.y) * height);
+    left = quad.at.x - reach;
+    top = quad.at.y - reach;
+    right = quad.at.x + reach;
+    bottom = quad.at.y + reach;
+  }
+  return right > static_cast<float>(ground_.viewX) &&
+         left < static_cast<float>(ground_.viewX + ground_.viewWidth) &&
+         bottom > static_cast<float>(ground_.viewY) &&
+         top < static_cast<float>(ground_.viewY + ground_.viewHeight);
 }
 
 void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {

@@ -79,6 +79,7 @@ class Renderer {
   void DrawObject(const GameObject& object, Vec3 position, const Projection& projection);
   void DrawParticle(const Particle& particle, const Projection& projection);
   void DrawPanel(const Panel& panel, const ScreenMapping& mapping);
+  bool MayShow(const Quad& quad) const;
   void Queue(SDL_Texture* texture, const Quad& quad, Color color, bool opaque = false);
   std::optional<Command> Prepare(SDL_Texture* texture, const Quad& quad, Color color,
                                  bool opaque) const;

@@ -3,8 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <optional>
+#include <cstdlib>
 
 namespace gemtide {
 
@@ -13,8 +14,12 @@ void SpriteCache::TextureDeleter::operator()(SDL_Texture* texture) const {
 }
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log,
-                         std::unique_ptr<ArtPrefetch> prefetch)
-    : renderer_(renderer), folder_(std::move(folder)), log_(log), prefetch_(std::move(prefetch)) {}
+                         std::unique_ptr<ArtPrefetch> prefetch, bool resizeAhead)
+    : renderer_(renderer),
+      folder_(std::move(folder)),
+      log_(log),
+      prefetch_(std::move(prefetch)),
+      resizeAhead_(resizeAhead && prefetch_) {}
 
 SpriteCache::~SpriteCache() = default;
 
@@ -34,6 +39,8 @@ SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, floa
   const int step = static_cast<int>(std::ceil(std::log(needed) / std::log(kSizeStep) - 1e-4f));
   if (auto found = asset.bySize.find(step); found != asset.bySize.end())
     return {found->second.texture.get(), found->second.opaque};
+  if (resizeAhead_)
+    if (std::optional<Picture> picture = ResizeAhead(name, asset, step)) return *picture;
   return Rasterise(name, asset, step);
 }
 
@@ -71,14 +78,48 @@ SpriteCache::Asset& SpriteCache::Load(const std::string& name) {
   return asset;
 }
 
-SpriteCache::Picture SpriteCache::Rasterise(const std::string& name, Asset& asset, int step) {
+int SpriteCache::WidthAt(const Asset& asset, int step) {
   const float largest = std::max(asset.width, asset.height);
   const float scale = std::min(std::pow(kSizeStep, static_cast<float>(step)), kMaxPixels / largest);
-  // At scale 1 the drawing is rasterised at its own size, which loading made already.
-  const int width =
-      scale == 1 ? 0 : std::max(1, static_cast<int>(std::lround(asset.width * scale)));
+  return scale == 1 ? 0 : std::max(1, static_cast<int>(std::lround(asset.width * scale)));
+}
+
+SpriteCache::Picture SpriteCache::Rasterise(const std::string& name, Asset& asset, int step) {
+  const int width = WidthAt(asset, step);
+  // At its own size the drawing was rasterised by loading it already.
   Result<Raster> raster = width == 0 && asset.natural.surface ? std::move(asset.natural)
                                                               : RasteriseSvg(asset.svg, width);
+  return Keep(name, asset, step, width, std::move(raster));
+}
+
+// A scale tween crossing a size step would otherwise hold its frame up for the rasterising;
+// the stand-in is drawn scaled to the size asked for. Nothing when there is no other size yet,
+// or this one needs no rasterising.
+std::optional<SpriteCache::Picture> SpriteCache::ResizeAhead(const std::string& name, Asset& asset,
+                                                             int step) {
+  const int width = WidthAt(asset, step);
+  if (width == 0 && asset.natural.surface) return std::nullopt;
+  const Stored* nearest = nullptr;
+  int distance = 0;
+  for (const auto& [made, stored] : asset.bySize) {
+    // Ascending: of two as near, the larger stands in.
+    if (stored.texture && (!nearest || std::abs(made - step) <= distance)) {
+      nearest = &stored;
+      distance = std::abs(made - step);
+    }
+  }
+  if (!nearest) return std::nullopt;
+  auto [job, posted] = asset.making.try_emplace(step);
+  if (posted) job->second = prefetch_->Rasterise(asset.svg, width);
+  if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return Picture{nearest->texture.get(), nearest->opaque};
+  Result<Raster> raster = job->second.get();
+  asset.making.erase(job);
+  return Keep(name, asset, step, width, std::move(raster));
+}
+
+SpriteCache::Picture SpriteCache::Keep(const std::string& name, Asset& asset, int step, int width,
+                                       Result<Raster> raster) {
   Stored& stored = asset.bySize[step];
   if (raster) {
     stored.texture.reset(SDL_CreateTextureFromSurface(renderer_, raster->surface.get()));

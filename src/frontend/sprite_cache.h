@@ -4,8 +4,10 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -24,9 +26,11 @@ class SpriteCache {
     bool opaque = false;  // no pixel lets the background through
   };
 
-  // The prefetch, when there is one, loads from the same folder.
+  // The prefetch, when there is one, loads from the same folder. With `resizeAhead` (for a
+  // window, whose frames must not wait), a new size of art drawn before at another size is
+  // made on the prefetch's workers, and the nearest size made stands in until it is ready.
   SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log,
-              std::unique_ptr<ArtPrefetch> prefetch = nullptr);
+              std::unique_ptr<ArtPrefetch> prefetch = nullptr, bool resizeAhead = false);
   ~SpriteCache();
   SpriteCache(const SpriteCache&) = delete;
   SpriteCache& operator=(const SpriteCache&) = delete;
@@ -61,16 +65,21 @@ class SpriteCache {
     float width = 0, height = 0;   // the drawing's own size
     Raster natural;                // at that size, until a texture is made of it
     std::map<int, Stored> bySize;  // by size step
+    std::map<int, std::future<Result<Raster>>> making;  // by size step, on the workers
   };
 
   Asset& Load(const std::string& name);
+  static int WidthAt(const Asset& asset, int step);  // 0: the drawing's own size
   Picture Rasterise(const std::string& name, Asset& asset, int step);
+  std::optional<Picture> ResizeAhead(const std::string& name, Asset& asset, int step);
+  Picture Keep(const std::string& name, Asset& asset, int step, int width, Result<Raster> raster);
 
   SDL_Renderer* renderer_;
   std::filesystem::path folder_;
   Log& log_;
   std::unordered_map<std::string, Asset> assets_;
-  std::unique_ptr<ArtPrefetch> prefetch_;
+  std::unique_ptr<ArtPrefetch> prefetch_;  // after the assets: its workers stop first
+  bool resizeAhead_;
   bool waiting_ = true;
   size_t skipped_ = 0;
 };

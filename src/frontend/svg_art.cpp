@@ -99,4 +99,8 @@ bool ArtPrefetch::Ready(const std::string& name) const {
          found->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
+std::future<Result<Raster>> ArtPrefetch::Rasterise(std::string svg, int width) {
+  return workers_.Submit([svg = std::move(svg), width] { return RasteriseSvg(svg, width); });
+}
+
 }  // namespace gemtide

@@ -39,7 +39,7 @@ struct SvgArt {
 Result<SvgArt> LoadSvgArt(const std::filesystem::path& path);
 
 // Loads every drawing of a folder on worker threads, the largest files first, so that art
-// is ready by the time the first frame asks for it.
+// is ready by the time the first frame asks for it; later, rasterises other sizes there too.
 class ArtPrefetch {
  public:
   ArtPrefetch(const std::filesystem::path& folder, unsigned threads);
@@ -52,6 +52,8 @@ class ArtPrefetch {
   std::optional<Result<SvgArt>> Take(const std::string& name);
   // Whether Take would return at once.
   bool Ready(const std::string& name) const;
+  // Rasterises a drawing at `width` (as RasteriseSvg) on the workers, after the loading.
+  std::future<Result<Raster>> Rasterise(std::string svg, int width);
 
  private:
   // SDL state that the workers share with the thread that draws. SDL works out the CPU's

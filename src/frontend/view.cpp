@@ -123,7 +123,8 @@ Status View::Create(const ViewOptions& options) {
   Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, options.fontFolder);
   if (!texts) return texts.error();
   texts_ = std::move(*texts);
-  sprites_ = std::make_unique<SpriteCache>(sdl_, options.assetFolder, log_, std::move(prefetch));
+  sprites_ = std::make_unique<SpriteCache>(sdl_, options.assetFolder, log_, std::move(prefetch),
+                                           options.window);
   particles_ = std::make_unique<Particles>();
   renderer_ = std::make_unique<Renderer>(sdl_, *sprites_, *texts_);
   return Status::Ok();

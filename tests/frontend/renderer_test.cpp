@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,60 @@ TEST_F(RendererTest, InactiveObjectsAreNotDrawn) {
   EXPECT_TRUE(Near(At(image, 0, 0), kRed));
   EXPECT_TRUE(Near(At(image, 3, 3), kBlack));
   EXPECT_TRUE(Near(At(image, -3, -3), kBlack));
+}
+
+// Art wholly outside the view (a panel waiting off screen to slide in) is not even rasterised;
+// art that reaches into it, however it is placed, turned or mirrored, still draws.
+TEST_F(RendererTest, OnlyArtThatCanShowIsMade) {
+  struct Case {
+    const char* what;
+    Vec3 position;
+    Vec2 size, pivot;
+    float degrees;
+    std::string label;  // a label instead of a sprite
+    bool made;
+    std::optional<Vec2> lit;  // a point it covers
+  };
+  const std::vector<Case> cases{
+      {"above the view", {0, 8.6f, 0}, {1, 1}, {0.5f, 0.5f}, 0, "", false, {}},
+      {"right of it", {5.1f, 0, 0}, {1, 1}, {0.5f, 0.5f}, 0, "", false, {}},
+      {"below and left of it", {-6, -9, 0}, {2, 2}, {0.5f, 0.5f}, 45, "", false, {}},
+      {"a bar from outside reaching in",
+       {-6, 0, 0},
+       {4, 0.5f},
+       {0, 0.5f},
+       0,
+       "",
+       true,
+       Vec2{-3, 0}},
+      {"a bar from outside pointing away", {5, 0, 0}, {3, 0.5f}, {0, 0.5f}, 0, "", false, {}},
+      {"mirrored back in", {5, 0, 0}, {-3, 0.5f}, {0, 0.5f}, 0, "", true, Vec2{3, 0}},
+      {"upside down, down into it", {0, 8.5f, 0}, {1, -2}, {0.5f, 0}, 0, "", true, Vec2{0, 7}},
+      {"turned up into it", {0, -10, 0}, {4, 0.5f}, {0, 0.5f}, 90, "", true, Vec2{0, -6.2f}},
+      {"a label above the view", {0, 9, 0}, {}, {}, 0, "TIME UP!", false, {}},
+      {"a label across its top edge", {0, 8, 0}, {}, {}, 0, "TIME UP!", true, {}},
+  };
+  for (const Case& c : cases) {
+    Open(540, 960);
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    ObjectRef o;
+    if (c.label.empty()) {
+      o = AddSprite(c.position, kRed, c.size);
+      o->sprite->pivot = c.pivot;
+    } else {
+      o = AddLabel(c.label, kRed, 60);
+      o->SetLocalPosition(c.position);
+    }
+    o->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
+    const FrameImage image = Frame();
+    const size_t made = view_->sprites().TextureCount() + view_->texts().Count();
+    EXPECT_EQ(made, c.made ? 1u : 0u) << c.what;
+    EXPECT_EQ(LitBox(image).empty(), !c.made) << c.what;
+    if (c.lit) {
+      EXPECT_TRUE(Near(At(image, c.lit->x, c.lit->y), kRed)) << c.what;
+    }
+  }
 }
 
 TEST_F(RendererTest, ATextLabelIsTintedByItsMaterialColour) {

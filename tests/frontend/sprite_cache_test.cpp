@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/svg_art.h"
@@ -151,6 +153,56 @@ TEST_F(SpriteCacheTest, WithoutWaitingArtStillRasterisingIsCountedAndDrawnWhenAs
   EXPECT_EQ(sprites.skipped(), 0u);
   EXPECT_NE(sprites.Get("gem-red", 60, 60).texture, nullptr);
   EXPECT_EQ(sprites.skipped(), 0u) << "art made already is never skipped";
+}
+
+// A window's frames do not wait for a new size of art drawn before: the nearest size made
+// stands in until a worker has made the new one.
+TEST_F(SpriteCacheTest, AWindowsNewSizeIsMadeOnAWorkerWhileTheNearestSizeStandsIn) {
+  const fs::path folder = GEMTIDE_ASSET_DIR;
+  Result<SvgArt> logo = LoadSvgArt(folder / "logo.svg");
+  ASSERT_TRUE(logo.ok()) << logo.error().message;
+  const float width = static_cast<float>(logo->natural.surface->w);
+  const float height = static_cast<float>(logo->natural.surface->h);
+  SurfacePtr target(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target.get());
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  {
+    SpriteCache sprites(renderer, folder, log_, std::make_unique<ArtPrefetch>(folder, 1), true);
+    auto widthOf = [](SDL_Texture* texture) {
+      int w = 0;
+      SDL_QueryTexture(texture, nullptr, nullptr, &w, nullptr);
+      return w;
+    };
+    // Asks until the size is made; the worker has the rest of the folder's art before it.
+    auto madeAt = [&](float scale, SDL_Texture* standIn) {
+      SDL_Texture* texture = standIn;
+      for (int i = 0; i < 5000 && texture == standIn; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        texture = sprites.Get("logo", width * scale, height * scale).texture;
+      }
+      return texture;
+    };
+    SDL_Texture* own = sprites.Get("logo", width, height).texture;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(widthOf(own), static_cast<int>(width)) << "its own size is made at once";
+
+    const float step = SpriteCache::kSizeStep;
+    EXPECT_EQ(sprites.Get("logo", width * step * step, height * step * step).texture, own)
+        << "asked for the first time, a new size is not waited for";
+    SDL_Texture* larger = madeAt(step * step, own);
+    ASSERT_NE(larger, own);
+    EXPECT_GE(widthOf(larger), width * step * step);
+    EXPECT_EQ(sprites.Get("logo", width * step * step, height * step * step).texture, larger);
+
+    EXPECT_EQ(sprites.Get("logo", width * 1.1f, height * 1.1f).texture, larger)
+        << "between two sizes made, the larger stands in";
+    EXPECT_EQ(sprites.Get("logo", width / step, height / step).texture, own)
+        << "the nearer size stands in";
+    SDL_Texture* smaller = madeAt(1 / step, own);
+    EXPECT_LT(widthOf(smaller), widthOf(own));
+    EXPECT_GE(widthOf(smaller), width / step);
+  }
+  SDL_DestroyRenderer(renderer);
 }
 
 }  // namespace
