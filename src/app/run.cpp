@@ -150,8 +150,9 @@ int Run(const Options& options) {
     mixer = std::make_unique<Mixer>();
     mixer->Open(s.log);
     Mixer* m = mixer.get();
-    // The first frame does not wait for the sounds: each is heard once it is made.
-    engine.AddSceneListener([m](const SceneData& scene) { m->StartLoadingClips(scene); });
+    // No frame waits for the sounds: each is heard once it is made. They are made once the
+    // scene's first frame is shown, so as not to slow it down.
+    engine.AddSceneListener([m](const SceneData& scene) { m->HoldClips(scene); });
   }
 
   bool quit = false;
@@ -209,6 +210,7 @@ int Run(const Options& options) {
       if (steps > 0) {
         view->Draw(engine, notice.Panels(engine.frame()));
         const Clock::time_point shown = Clock::now();
+        mixer->MakeHeldClips();
         if (frameTimes) frameTimes->Shown(seconds(shown - started), seconds(shown - woke));
         if (frame == 1) {
           const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown - started);

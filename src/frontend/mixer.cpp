@@ -102,6 +102,11 @@ void Mixer::Open(Log& log) {
 }
 
 void Mixer::StartLoadingClips(const SceneData& scene) {
+  HoldClips(scene);
+  MakeHeldClips();
+}
+
+void Mixer::HoldClips(const SceneData& scene) {
   if (!open_) return;
   StopSources();
   clips_.clear();
@@ -120,12 +125,21 @@ void Mixer::StartLoadingClips(const SceneData& scene) {
   for (const auto& [recipe, clip] : started) {
     ++clipsSynthesized_;
     ++unfinished_;
-    clip->making =
-        workers_->Submit([name = clip->name, recipe = *recipe] { return MakeWav(name, recipe); });
+    auto task = std::make_shared<std::packaged_task<Wav()>>(
+        [name = clip->name, recipe = *recipe] { return MakeWav(name, recipe); });
+    clip->making = task->get_future();
+    held_.push_back(std::move(task));
   }
 }
 
+void Mixer::MakeHeldClips() {
+  for (std::shared_ptr<std::packaged_task<Wav()>>& task : held_)
+    workers_->Submit([task = std::move(task)] { (*task)(); });
+  held_.clear();
+}
+
 void Mixer::WaitForClips() {
+  MakeHeldClips();
   for (auto& [name, clip] : clips_)
     if (!clip->made()) Finish(*clip);
 }

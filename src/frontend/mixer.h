@@ -42,6 +42,10 @@ class Mixer {
   // is logged and its clip stays silent. Until a clip is made, a one-shot of it is not heard
   // and a source that plays it starts when it is.
   void StartLoadingClips(const SceneData& scene);
+  // The same, but the clips are not started until MakeHeldClips: a window makes a scene's
+  // clips once its first frame, the heaviest, is shown, which they would slow down.
+  void HoldClips(const SceneData& scene);
+  void MakeHeldClips();
   // Waits until every clip of the scene started last is made.
   void WaitForClips();
   // Both: the scene's clips are ready on return.
@@ -103,6 +107,7 @@ class Mixer {
   std::map<uint32_t, int> sourceChannels_;         // source slot -> its reserved channel
   std::map<uint32_t, AudioModel::Event> waiting_;  // sources' plays of clips not made yet
   size_t unfinished_ = 0;                          // clips of cache_ still being made
+  std::vector<std::shared_ptr<std::packaged_task<Wav()>>> held_;  // not given to the workers
   std::set<std::string> warned_;
   std::optional<uint64_t> lastFrame_;
   int channelsStartedLastFrame_ = 0;

@@ -290,6 +290,44 @@ TEST_F(MixerTest, AClipAskedForBeforeItIsMadeIsNotHeardUntilItIs) {
   holding.get();
 }
 
+// Held clips are not made, even by a pool that makes each job at once, until they are let go.
+TEST_F(MixerTest, HeldClipsAreMadeOnceLetGoAndTheirPlaysWaitMeanwhile) {
+  WorkerPool atOnce(0);
+  Mixer mixer(atOnce);
+  Open("dummy");
+  mixer.Open(log_);
+  ASSERT_TRUE(mixer.open());
+  mixer.HoldClips(scene_);
+  const auto frame = [&](const std::vector<AudioModel::Event>& events) {
+    audio_.BeginFrame(++frame_);
+    for (AudioModel::Event event : events) {
+      event.frame = frame_;
+      audio_.Record(std::move(event));
+    }
+    mixer.Play(audio_);
+  };
+  frame({OneShot("Chime"), Source(Kind::Play, 7)});
+  EXPECT_EQ(mixer.channelsStartedLastFrame(), 0);
+  EXPECT_EQ(mixer.SourceState(7), State::Stopped);
+  frame({});
+  EXPECT_EQ(mixer.SourceState(7), State::Stopped) << "still held";
+  EXPECT_TRUE(warnings_.empty()) << "held clips are not unknown ones";
+
+  mixer.MakeHeldClips();
+  frame({OneShot("Chime")});
+  EXPECT_EQ(mixer.channelsStartedLastFrame(), 2) << "the waiting play and the new one-shot";
+  EXPECT_EQ(mixer.SourceState(7), State::Playing);
+  mixer.MakeHeldClips();
+  EXPECT_EQ(mixer.clipsSynthesized(), 4) << "each made once";
+
+  SceneData next;
+  next.sounds = {{"Other", kPing}};
+  mixer.HoldClips(next);
+  mixer.WaitForClips();
+  frame({OneShot("Other")});
+  EXPECT_EQ(mixer.channelsStartedLastFrame(), 1) << "waiting for clips lets held ones go";
+}
+
 TEST_F(MixerTest, AMixerGoneOrOnAnotherSceneBeforeItsClipsAreMadeLeavesNothingBehind) {
   WorkerPool workers(1);
   std::latch hold(1);
