@@ -205,7 +205,9 @@ void Renderer::DrawObject(const GameObject& object, Vec3 position, const Project
     const Vec2 bound = TextBoundInLines(label.text) * linePixels;
     if (color.a <= 0 || !MayShow({at, {bound.x * scale.x, bound.y * scale.y}, pivot, degrees}))
       return;
-    const TextCache::Entry* entry = texts_.Get(label.text, label.bold, label.alignment);
+    const TextCache::Entry* entry =
+        texts_.Get(label.text, label.bold, label.alignment,
+                   linePixels * std::max(std::fabs(scale.x), std::fabs(scale.y)));
     if (!entry) return;
     // One rasterised line stands for fontSize x characterSize world units.
     const float pixels = linePixels / static_cast<float>(entry->lineHeight);
@@ -270,7 +272,8 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
         radius - border, panel.fill);
   }
   if (panel.label.empty()) return;
-  const TextCache::Entry* entry = texts_.Get(panel.label, true, TextAlign::Center);
+  const TextCache::Entry* entry =
+      texts_.Get(panel.label, true, TextAlign::Center, outer.h * panel.labelHeight);
   if (!entry) return;
   const float fit = std::min(outer.h * panel.labelHeight / static_cast<float>(entry->lineHeight),
                              outer.w * kButtonLabelWidth / static_cast<float>(entry->width));

@@ -10,14 +10,27 @@ namespace {
 constexpr const char* kRegularFile = "DejaVuSans.ttf";
 constexpr const char* kBoldFile = "DejaVuSans-Bold.ttf";
 
-Result<TTF_Font*> OpenFont(const std::filesystem::path& path) {
+void Close(const TextCache::Fonts& fonts) {
+  for (TTF_Font* font : fonts)
+    if (font) TTF_CloseFont(font);
+}
+
+// The font at every size; closed again if one size fails.
+Result<TextCache::Fonts> OpenFonts(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error))
     return Error{"font missing: " + path.string() +
                  " (DejaVu Sans, from the Debian package fonts-dejavu-core)"};
-  TTF_Font* font = TTF_OpenFont(path.string().c_str(), TextCache::kPoints);
-  if (!font) return Error{"font " + path.string() + " could not be opened: " + TTF_GetError()};
-  return font;
+  TextCache::Fonts fonts{};
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    fonts[i] = TTF_OpenFont(path.string().c_str(), TextCache::kPoints[i]);
+    if (!fonts[i]) {
+      const std::string why = TTF_GetError();
+      Close(fonts);
+      return Error{"font " + path.string() + " could not be opened: " + why};
+    }
+  }
+  return fonts;
 }
 
 int WrappedAlign(TextAlign alignment) {
@@ -37,39 +50,45 @@ int WrappedAlign(TextAlign alignment) {
 Result<std::unique_ptr<TextCache>> TextCache::Open(SDL_Renderer* renderer,
                                                    const std::filesystem::path& fontFolder) {
   if (TTF_Init() != 0) return Error{std::string("SDL_ttf: ") + TTF_GetError()};
-  Result<TTF_Font*> regular = OpenFont(fontFolder / kRegularFile);
-  Result<TTF_Font*> bold = regular ? OpenFont(fontFolder / kBoldFile) : regular;
+  Result<Fonts> regular = OpenFonts(fontFolder / kRegularFile);
+  Result<Fonts> bold = regular ? OpenFonts(fontFolder / kBoldFile) : regular;
   if (!regular || !bold) {
-    if (regular) TTF_CloseFont(*regular);
+    if (regular) Close(*regular);
     TTF_Quit();
     return (regular ? bold : regular).error();
   }
   return std::unique_ptr<TextCache>(new TextCache(renderer, *regular, *bold));
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, TTF_Font* regular, TTF_Font* bold)
+TextCache::TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold)
     : renderer_(renderer), regular_(regular), bold_(bold) {}
 
 TextCache::~TextCache() {
   ReleaseTextures();
-  TTF_CloseFont(regular_);
-  TTF_CloseFont(bold_);
+  Close(regular_);
+  Close(bold_);
   TTF_Quit();
 }
 
-const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextAlign alignment) {
+const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextAlign alignment,
+                                       float linePixels) {
   if (text.empty()) return nullptr;
+  const Fonts& fonts = bold ? bold_ : regular_;
+  size_t size = 0;
+  while (size + 1 < fonts.size() && static_cast<float>(TTF_FontHeight(fonts[size])) < linePixels)
+    ++size;
   std::string key;
-  key.reserve(text.size() + 2);
+  key.reserve(text.size() + 3);
   key += bold ? 'b' : 'r';
   key += static_cast<char>('0' + static_cast<int>(alignment));
+  key += static_cast<char>('0' + size);
   key += text;
   auto [it, inserted] = entries_.try_emplace(std::move(key));
   Entry& entry = it->second;
   entry.lastUsed = frame_;
   if (inserted) {
     // A failure is kept as an empty entry, so it is not retried every frame.
-    TTF_Font* font = bold ? bold_ : regular_;
+    TTF_Font* font = fonts[size];
     TTF_SetFontWrappedAlign(font, WrappedAlign(alignment));
     SDL_Surface* surface =
         TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, 0);

@@ -1,8 +1,9 @@
-// Label text on SDL2_ttf: each string is rasterised once, white and large, and drawn scaled and
-// tinted, so font size and colour tweens never rasterise again. Strings not drawn for a while
-// are let go, so a changing score does not pile up textures.
+// Label text on SDL2_ttf: each string is rasterised white at one of a few sizes and drawn
+// scaled and tinted, so colour tweens never rasterise again and size tweens a few times at
+// most. Strings not drawn for a while are let go, so a changing score does not pile up textures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,8 +23,8 @@ class TextCache {
  public:
   struct Entry {
     SDL_Texture* texture = nullptr;
-    int width = 0, height = 0;  // pixels at kPoints
-    int lineHeight = 0;         // pixels of one line at kPoints
+    int width = 0, height = 0;  // pixels, as rasterised
+    int lineHeight = 0;         // pixels of one line, as rasterised
     uint64_t lastUsed = 0;      // the frame it was last asked for
   };
 
@@ -34,24 +35,28 @@ class TextCache {
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
-  // The string's texture, or nullptr for empty text or one that cannot be rasterised.
-  // Alignment matters only between the lines of a text with line breaks.
-  const Entry* Get(const std::string& text, bool bold, TextAlign alignment);
+  // The string's texture for lines drawn `linePixels` high, or nullptr for empty text or one
+  // that cannot be rasterised. Alignment matters only between the lines of a text with line
+  // breaks.
+  const Entry* Get(const std::string& text, bool bold, TextAlign alignment, float linePixels);
   // Ends a drawn frame: strings not asked for in the last kKeepFrames frames are let go.
   void EndFrame();
   size_t Count() const { return entries_.size(); }
   uint64_t LetGo() const { return letGo_; }  // how many textures were let go, ever
   void ReleaseTextures();
 
-  static constexpr int kPoints = 96;
-  static constexpr uint64_t kKeepFrames = 300;  // 5 s at 60 frames per second
+  // Each size is twice the one before. A string is rasterised at the smallest whose line is
+  // as high as it is drawn (or the largest), so it is never shrunk to less than half: small
+  // text is sharp, and costs a sixteenth of the largest size to make.
+  static constexpr std::array<int, 3> kPoints{24, 48, 96};
+  using Fonts = std::array<TTF_Font*, kPoints.size()>;  // one font at each size
+  static constexpr uint64_t kKeepFrames = 300;          // 5 s at 60 frames per second
 
  private:
-  TextCache(SDL_Renderer* renderer, TTF_Font* regular, TTF_Font* bold);
+  TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold);
 
   SDL_Renderer* renderer_;
-  TTF_Font* regular_;
-  TTF_Font* bold_;
+  Fonts regular_, bold_;
   std::unordered_map<std::string, Entry> entries_;
   uint64_t frame_ = 0;
   uint64_t letGo_ = 0;

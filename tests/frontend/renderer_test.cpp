@@ -518,26 +518,49 @@ TEST_F(RendererTest, TextSitsOnItsAlignmentAndScalesWithFontSizeAndObjectScale) 
 
 TEST_F(RendererTest, FontSizeAndColourChangesReuseOneTextureAndUnusedStringsAreLetGo) {
   ObjectRef label = AddLabel("Score 10", kGreen);
-  for (int i = 0; i < 10; ++i) {
-    label->text->fontSize = 40 + i * 10.0f;
+  // Lines of 48 to 55 pixels, at 60 pixels a unit.
+  for (int i = 0; i < 7; ++i) {
+    label->text->fontSize = 40 + i;
     label->text->color.a = 1 - i * 0.1f;
     Frame();
   }
-  EXPECT_EQ(view_->texts().Count(), 1u);
+  EXPECT_EQ(view_->texts().Count(), 1u) << "one size holds them all";
+  for (int i = 0; i < 30; ++i) {
+    label->text->fontSize = 10 + i * 5.0f;
+    Frame();
+  }
+  EXPECT_EQ(view_->texts().Count(), TextCache::kPoints.size()) << "a tween through every size";
 
   TextCache& texts = view_->texts();
-  const TextCache::Entry* kept = texts.Get("Best", false, TextAlign::Center);
+  const TextCache::Entry* smallest = texts.Get("Hg", false, TextAlign::Center, 0);
+  const TextCache::Entry* largest = texts.Get("Hg", false, TextAlign::Center, 1e6f);
+  ASSERT_NE(smallest, nullptr);
+  ASSERT_NE(largest, nullptr);
+  EXPECT_LT(smallest->lineHeight * 3, largest->lineHeight);
+  for (const int pixels : {1, 20, smallest->lineHeight, smallest->lineHeight + 1, 70,
+                           largest->lineHeight, largest->lineHeight + 1, 400}) {
+    const TextCache::Entry* entry =
+        texts.Get("Hg", false, TextAlign::Center, static_cast<float>(pixels));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_GE(entry->lineHeight, std::min(pixels, largest->lineHeight)) << pixels;
+    if (pixels >= smallest->lineHeight && pixels <= largest->lineHeight) {
+      EXPECT_LE(entry->lineHeight, 2 * pixels + 1) << pixels << ": never shrunk below half";
+    }
+    EXPECT_EQ(entry->height, entry->lineHeight) << "one line";
+  }
+
+  const TextCache::Entry* kept = texts.Get("Best", false, TextAlign::Center, 40);
   ASSERT_NE(kept, nullptr);
   for (uint64_t frame = 0; frame < TextCache::kKeepFrames + 2; ++frame) {
-    texts.Get("Score " + std::to_string(frame), false, TextAlign::Center);
-    texts.Get("Best", false, TextAlign::Center);
+    texts.Get("Score " + std::to_string(frame), false, TextAlign::Center, 40);
+    texts.Get("Best", false, TextAlign::Center, 40);
     texts.EndFrame();
   }
   EXPECT_LE(texts.Count(), TextCache::kKeepFrames + 2) << "old scores are let go";
-  EXPECT_EQ(texts.Get("Best", false, TextAlign::Center), kept) << "a string in use stays";
+  EXPECT_EQ(texts.Get("Best", false, TextAlign::Center, 40), kept) << "a string in use stays";
   for (uint64_t frame = 0; frame <= TextCache::kKeepFrames; ++frame) texts.EndFrame();
   EXPECT_EQ(texts.Count(), 0u);
-  EXPECT_EQ(texts.Get("", false, TextAlign::Center), nullptr);
+  EXPECT_EQ(texts.Get("", false, TextAlign::Center, 40), nullptr);
 }
 
 TEST_F(RendererTest, SpriteSizesComeInStepsSoAScaleTweenRasterisesAFewTimes) {
