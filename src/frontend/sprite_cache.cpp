@@ -92,13 +92,15 @@ SpriteCache::Picture SpriteCache::Rasterise(const std::string& name, Asset& asse
   return Keep(name, asset, step, width, std::move(raster));
 }
 
-// A scale tween crossing a size step would otherwise hold its frame up for the rasterising;
-// the stand-in is drawn scaled to the size asked for. Nothing when there is no other size yet,
-// or this one needs no rasterising.
+// A scale tween crossing a size step, or art first shown at another size than its own, would
+// otherwise hold its frame up for the rasterising; the stand-in is drawn scaled to the size
+// asked for. Nothing when there is no other size, or this one needs no rasterising.
 std::optional<SpriteCache::Picture> SpriteCache::ResizeAhead(const std::string& name, Asset& asset,
                                                              int step) {
   const int width = WidthAt(asset, step);
   if (width == 0 && asset.natural.surface) return std::nullopt;
+  // The drawing's own size was rasterised by loading it: it costs a texture only.
+  if (asset.natural.surface) Rasterise(name, asset, 0);
   const Stored* nearest = nullptr;
   int distance = 0;
   for (const auto& [made, stored] : asset.bySize) {

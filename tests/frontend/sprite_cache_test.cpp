@@ -182,13 +182,12 @@ TEST_F(SpriteCacheTest, AWindowsNewSizeIsMadeOnAWorkerWhileTheNearestSizeStandsI
       }
       return texture;
     };
-    SDL_Texture* own = sprites.Get("logo", width, height).texture;
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(widthOf(own), static_cast<int>(width)) << "its own size is made at once";
-
     const float step = SpriteCache::kSizeStep;
-    EXPECT_EQ(sprites.Get("logo", width * step * step, height * step * step).texture, own)
-        << "asked for the first time, a new size is not waited for";
+    SDL_Texture* own = sprites.Get("logo", width * step * step, height * step * step).texture;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(widthOf(own), static_cast<int>(width))
+        << "art first drawn at another size stands in at its own, rasterised by loading it";
+    EXPECT_EQ(sprites.Get("logo", width, height).texture, own);
     SDL_Texture* larger = madeAt(step * step, own);
     ASSERT_NE(larger, own);
     EXPECT_GE(widthOf(larger), width * step * step);
