@@ -31,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 // A long stall (a dragged window, a debugger) is not caught up frame by frame.
 constexpr double kMaxCatchUpSeconds = 0.25;
 constexpr int kMaxStepsPerDraw = 4;
+// Without vsync, how long after its wake a frame is shown.
+constexpr auto kPresentDelay =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds / 2));
 // The exit status of a run stopped by a broken invariant.
 constexpr int kBrokenInvariant = 3;
 // The bot's random source is its own, drawn from the run's seed.
@@ -209,9 +212,19 @@ int Run(const Options& options) {
       // The picture changes only with the simulation: drawing it again would only cost time.
       if (steps > 0) {
         view->Draw(engine, notice.Panels(engine.frame()));
+        const Clock::time_point drawn = Clock::now();
+        // Without vsync a frame shown as soon as it is drawn would follow the one before by a
+        // period plus the difference of their work, which judders. Each is shown half a period
+        // after its wake instead, so frames come a period apart while their work fits in half
+        // of one, and one that takes longer is late by no more than it overran.
+        if (!view->vsync() && frame > 1) std::this_thread::sleep_until(woke + kPresentDelay);
+        const Clock::time_point presenting = Clock::now();
+        view->Present();
         const Clock::time_point shown = Clock::now();
         mixer->MakeHeldClips();
-        if (frameTimes) frameTimes->Shown(seconds(shown - started), seconds(shown - woke));
+        if (frameTimes)
+          frameTimes->Shown(seconds(shown - started),
+                            seconds(drawn - woke) + seconds(shown - presenting));
         if (frame == 1) {
           const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown - started);
           s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");

@@ -98,20 +98,24 @@ Status View::Create(const ViewOptions& options) {
                                SDL_WINDOWPOS_CENTERED, options.width, options.height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return SdlError("no window");
-    const uint32_t vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     // Software drawing takes a few milliseconds a frame, while an OpenGL renderer on Mesa
     // costs some 80 MB of driver and 100 ms of start; SDL_RENDER_DRIVER still picks another.
     // Without the hint, SDL would load OpenGL just to test it for the window's surface.
     const uint32_t kind = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
+    // A software renderer cannot wait for the display: SDL would imitate it with a clock of
+    // whole milliseconds, which fights the caller's own pacing.
+    if (kind != 0) SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
+    const uint32_t vsync = options.vsync && kind == 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_ = SDL_CreateRenderer(window_, -1, kind | vsync);
     if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, -1, kind);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return SdlError("no renderer");
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(sdl_, &info) == 0)
-      log_.Line(std::string("view: renderer ") + info.name +
-                ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
+    if (SDL_GetRendererInfo(sdl_, &info) == 0) {
+      vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
+      log_.Line(std::string("view: renderer ") + info.name + (vsync_ ? " with vsync" : ""));
+    }
   } else {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32,
                                               SDL_PIXELFORMAT_ARGB8888);
@@ -225,6 +229,9 @@ void View::Draw(const World& world, const Camera& camera, const Gui& gui, float 
     SDL_SetRenderTarget(sdl_, nullptr);
     SDL_RenderCopy(sdl_, frame_, nullptr, nullptr);
   }
+}
+
+void View::Present() {
   SDL_RenderPresent(sdl_);
 }
 

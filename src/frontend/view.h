@@ -94,11 +94,14 @@ class View {
 
   // Draws the frame the engine just ran; particles advance by the game time of the frames
   // stepped since the last draw. The advert service's panels go over the scene, and the app's
-  // own `panels` over those.
+  // own `panels` over those. A window shows it on Present.
   void Draw(const Engine& engine, const std::vector<Panel>& panels = {});
   // `overlay` is drawn over everything (the advert service's panels, and the app's).
   void Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime,
             const std::vector<Panel>& overlay = {});
+  // Shows the window what was drawn last; with vsync, at the display's next refresh.
+  void Present();
+  bool vsync() const { return vsync_; }
 
   // The last drawn frame, at output resolution.
   Result<FrameImage> Capture() const;
@@ -130,6 +133,7 @@ class View {
   std::unique_ptr<Renderer> renderer_;
   Input pending_;
   std::optional<uint64_t> lastFrame_;  // the engine frame last drawn
+  bool vsync_ = false;
 };
 
 }  // namespace gemtide
