@@ -44,13 +44,14 @@ class MixerTest : public ::testing::Test {
   ~MixerTest() override { unsetenv("SDL_AUDIODRIVER"); }
 
   // Runs one frame whose events are `events`, and hands it to the mixer.
-  void Frame(const std::vector<AudioModel::Event>& events) {
+  void Frame(const std::vector<AudioModel::Event>& events) { Frame(events, mixer_); }
+  void Frame(const std::vector<AudioModel::Event>& events, Mixer& mixer) {
     audio_.BeginFrame(++frame_);
     for (AudioModel::Event event : events) {
       event.frame = frame_;
       audio_.Record(std::move(event));
     }
-    mixer_.Play(audio_);
+    mixer.Play(audio_);
   }
   static AudioModel::Event OneShot(const char* clip, float volume = 1) {
     return {0, Kind::OneShot, clip, 1, false, volume};
@@ -258,33 +259,26 @@ TEST_F(MixerTest, AClipAskedForBeforeItIsMadeIsNotHeardUntilItIs) {
     mixer.StartLoadingClips(scene_);
     EXPECT_EQ(mixer.clipsSynthesized(), 3);
 
-    const auto frame = [&](const std::vector<AudioModel::Event>& events) {
-      audio_.BeginFrame(++frame_);
-      for (AudioModel::Event event : events) {
-        event.frame = frame_;
-        audio_.Record(std::move(event));
-      }
-      mixer.Play(audio_);
-    };
-    frame({OneShot("Chime"), Source(Kind::Play, 7), Source(Kind::Play, 8, "Chime"),
-           Source(Kind::Play, 9, "Broken")});
+    Frame({OneShot("Chime"), Source(Kind::Play, 7), Source(Kind::Play, 8, "Chime"),
+           Source(Kind::Play, 9, "Broken")},
+          mixer);
     EXPECT_EQ(mixer.channelsStartedLastFrame(), 0);
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_EQ(mixer.SourceState(7), State::Stopped);
-    frame({Source(Kind::Stop, 8)});
+    Frame({Source(Kind::Stop, 8)}, mixer);
     EXPECT_TRUE(warnings_.empty()) << "clips on their way are not unknown ones";
 
     hold.count_down();
     mixer.WaitForClips();
     ASSERT_EQ(warnings_.size(), 1u) << "the broken recipe, once made";
     EXPECT_NE(warnings_[0].find("\"Broken\""), std::string::npos) << warnings_[0];
-    frame({});
+    Frame({}, mixer);
     EXPECT_EQ(mixer.channelsStartedLastFrame(), 1) << "the waiting play starts, late";
     EXPECT_EQ(mixer.SourceState(7), State::Playing);
     EXPECT_EQ(mixer.SourceState(8), State::Stopped) << "stopped while it waited";
     EXPECT_EQ(mixer.SourceState(9), State::Stopped);
     EXPECT_EQ(Mix_Playing(-1), 1) << "a one-shot is not heard late";
-    frame({OneShot("Chime")});
+    Frame({OneShot("Chime")}, mixer);
     EXPECT_EQ(mixer.channelsStartedLastFrame(), 1);
   }
   holding.get();
@@ -298,23 +292,15 @@ TEST_F(MixerTest, HeldClipsAreMadeOnceLetGoAndTheirPlaysWaitMeanwhile) {
   mixer.Open(log_);
   ASSERT_TRUE(mixer.open());
   mixer.HoldClips(scene_);
-  const auto frame = [&](const std::vector<AudioModel::Event>& events) {
-    audio_.BeginFrame(++frame_);
-    for (AudioModel::Event event : events) {
-      event.frame = frame_;
-      audio_.Record(std::move(event));
-    }
-    mixer.Play(audio_);
-  };
-  frame({OneShot("Chime"), Source(Kind::Play, 7)});
+  Frame({OneShot("Chime"), Source(Kind::Play, 7)}, mixer);
   EXPECT_EQ(mixer.channelsStartedLastFrame(), 0);
   EXPECT_EQ(mixer.SourceState(7), State::Stopped);
-  frame({});
+  Frame({}, mixer);
   EXPECT_EQ(mixer.SourceState(7), State::Stopped) << "still held";
   EXPECT_TRUE(warnings_.empty()) << "held clips are not unknown ones";
 
   mixer.MakeHeldClips();
-  frame({OneShot("Chime")});
+  Frame({OneShot("Chime")}, mixer);
   EXPECT_EQ(mixer.channelsStartedLastFrame(), 2) << "the waiting play and the new one-shot";
   EXPECT_EQ(mixer.SourceState(7), State::Playing);
   mixer.MakeHeldClips();
@@ -324,7 +310,7 @@ TEST_F(MixerTest, HeldClipsAreMadeOnceLetGoAndTheirPlaysWaitMeanwhile) {
   next.sounds = {{"Other", kPing}};
   mixer.HoldClips(next);
   mixer.WaitForClips();
-  frame({OneShot("Other")});
+  Frame({OneShot("Other")}, mixer);
   EXPECT_EQ(mixer.channelsStartedLastFrame(), 1) << "waiting for clips lets held ones go";
 }
 
