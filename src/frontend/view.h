@@ -57,7 +57,7 @@ struct ScreenMapping {
 struct ViewOptions {
   bool window = true;  // false: an offscreen picture, no window (works with SDL_VIDEODRIVER=dummy)
   int width = 540, height = 960;  // the window's first size, or the offscreen picture's size
-  bool vsync = true;
+  bool vsync = true;  // asked of a GPU renderer; the software one cannot wait for the display
   std::string title = "Gemtide";
   Vec2 logical{540, 960};  // the engine's screen
   std::filesystem::path assetFolder = GEMTIDE_ASSET_DIR;
