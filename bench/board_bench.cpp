@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "board/Main.h"
-#include "game/game.h"
+#include "game_engine.h"
 
 namespace gemtide {
 namespace {
@@ -16,14 +16,8 @@ struct Game {
 
   Game() {
     log.SetQuiet(true);
-    EngineConfig config;
-    config.sceneFolder = GEMTIDE_SCENE_DIR;
-    config.seed = 99;
     // A clock slow enough that the round never ends while measuring.
-    config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=0.00001"));
-    BehaviourRegistry registry;
-    RegisterGameBehaviours(registry);
-    engine = std::make_unique<Engine>(config, std::move(registry), *store, log);
+    engine = MakeGameEngine(*store, log, 99, "0.00001");
     (void)store->Set("Tutorial", 1);
     (void)engine->LoadFirstScene("Game");
     // Countdown, fall and every cascade: long enough for the board to settle.

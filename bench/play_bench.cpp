@@ -8,8 +8,7 @@
 
 #include "app/bot.h"
 #include "frontend/view.h"
-#include "game/game.h"
-#include "platform/engine.h"
+#include "game_engine.h"
 
 namespace gemtide {
 namespace {
@@ -19,14 +18,9 @@ void DrawPlayedFrames(benchmark::State& state) {
   Log log;
   log.SetQuiet(true);
   std::unique_ptr<Store> store = Store::InMemory();
-  EngineConfig config;
-  config.sceneFolder = GEMTIDE_SCENE_DIR;
-  config.seed = 7;
   // Short rounds, so that the minute holds round ends, score boards and new rounds too.
-  config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=1.2"));
-  BehaviourRegistry registry;
-  RegisterGameBehaviours(registry);
-  Engine engine(config, std::move(registry), *store, log);
+  std::unique_ptr<Engine> game = MakeGameEngine(*store, log, 7, "1.2");
+  Engine& engine = *game;
   if (Status loaded = engine.LoadFirstScene("MainMenu"); !loaded)
     return state.SkipWithError(loaded.message().c_str());
   ViewOptions options;

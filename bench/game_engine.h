@@ -1,0 +1,25 @@
+// An engine with every game behaviour on the game's own scenes, for the benchmarks that play.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/game.h"
+#include "platform/engine.h"
+
+namespace gemtide {
+
+// `timerCoef` sets how fast the round's clock runs: how soon rounds end while measuring.
+inline std::unique_ptr<Engine> MakeGameEngine(Store& store, Log& log, uint64_t seed,
+                                              const std::string& timerCoef) {
+  EngineConfig config;
+  config.sceneFolder = GEMTIDE_SCENE_DIR;
+  config.seed = seed;
+  config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=" + timerCoef));
+  BehaviourRegistry registry;
+  RegisterGameBehaviours(registry);
+  return std::make_unique<Engine>(config, std::move(registry), store, log);
+}
+
+}  // namespace gemtide
