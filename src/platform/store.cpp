@@ -7,7 +7,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>

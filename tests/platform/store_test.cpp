@@ -149,6 +149,27 @@ TEST_F(StoreTest, EmptyFileBecomesStore) {
   EXPECT_TRUE(lines_.empty());
 }
 
+// Players' files are marked with format version 1: files of that version open as they are,
+// and new ones carry it.
+TEST_F(StoreTest, TheFileFormatVersionIsOneOnDiskAndInUse) {
+  Exec(path_,
+       "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+       "INSERT INTO kv VALUES('HighScore', 3); PRAGMA user_version = 1;");
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->Get("HighScore"), 3);
+  }
+  EXPECT_FALSE(AnyDamagedFile());
+
+  const fs::path fresh = folder_ / "fresh.sqlite3";
+  ASSERT_TRUE(Store::Open(fresh, log_).ok());
+  int version = -1;
+  ReadRows(fresh, "PRAGMA user_version",
+           [&](sqlite3_stmt* row) { version = sqlite3_column_int(row, 0); });
+  EXPECT_EQ(version, 1);
+}
+
 TEST_F(StoreTest, UncreatableFolderIsNamedInError) {
   WriteBytes(folder_ / "file", "not a folder");
   for (const fs::path& folder : {folder_ / "file", folder_ / "file" / "sub"}) {
