@@ -11,13 +11,14 @@ namespace {
 struct Game {
   Log log;
   std::unique_ptr<Store> store = Store::InMemory();
+  HouseAds ads{AdSettings{}, 99, *store, log, 540, 960};
   std::unique_ptr<Engine> engine;
   Main* main = nullptr;
 
   Game() {
     log.SetQuiet(true);
     // A clock slow enough that the round never ends while measuring.
-    engine = MakeGameEngine(*store, log, 99, "0.00001");
+    engine = MakeGameEngine(*store, log, ads, 99, "0.00001");
     (void)store->Set("Tutorial", 1);
     (void)engine->LoadFirstScene("Game");
     // Countdown, fall and every cascade: long enough for the board to settle.

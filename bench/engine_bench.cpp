@@ -1,6 +1,7 @@
 // Engine frame costs: a busy game-scene frame, and the life of one instance.
 #include <benchmark/benchmark.h>
 
+#include "ads/house_ads.h"
 #include "platform/engine.h"
 
 namespace gemtide {
@@ -22,10 +23,17 @@ BehaviourRegistry Registry() {
   return r;
 }
 
+EngineConfig Config(AdService& ads) {
+  EngineConfig config;
+  config.ads = &ads;
+  return config;
+}
+
 struct Bench {
   Log log;
   std::unique_ptr<Store> store = Store::InMemory();
-  Engine engine{EngineConfig{}, Registry(), *store, log};
+  HouseAds ads{AdSettings{}, 1, *store, log, 540, 960};
+  Engine engine{Config(ads), Registry(), *store, log};
 
   Bench() {
     log.SetQuiet(true);

@@ -5,17 +5,20 @@
 #include <memory>
 #include <string>
 
+#include "ads/house_ads.h"
 #include "game/game.h"
 #include "platform/engine.h"
+#include "platform/paths.h"
 
 namespace gemtide {
 
 // `timerCoef` sets how fast the round's clock runs: how soon rounds end while measuring.
-inline std::unique_ptr<Engine> MakeGameEngine(Store& store, Log& log, uint64_t seed,
+inline std::unique_ptr<Engine> MakeGameEngine(Store& store, Log& log, AdService& ads, uint64_t seed,
                                               const std::string& timerCoef) {
   EngineConfig config;
-  config.sceneFolder = GEMTIDE_SCENE_DIR;
+  config.sceneFolder = SceneFolder();
   config.seed = seed;
+  config.ads = &ads;
   config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=" + timerCoef));
   BehaviourRegistry registry;
   RegisterGameBehaviours(registry);

@@ -19,7 +19,8 @@ void DrawPlayedFrames(benchmark::State& state) {
   log.SetQuiet(true);
   std::unique_ptr<Store> store = Store::InMemory();
   // Short rounds, so that the minute holds round ends, score boards and new rounds too.
-  std::unique_ptr<Engine> game = MakeGameEngine(*store, log, 7, "1.2");
+  HouseAds ads(AdSettings{}, 7, *store, log, 540, 960);
+  std::unique_ptr<Engine> game = MakeGameEngine(*store, log, ads, 7, "1.2");
   Engine& engine = *game;
   if (Status loaded = engine.LoadFirstScene("MainMenu"); !loaded)
     return state.SkipWithError(loaded.message().c_str());

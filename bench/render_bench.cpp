@@ -54,7 +54,7 @@ std::string StandInSvg(Vec2 size, int hue, float opacity, bool filled = false) {
 }
 
 fs::path ArtFolder() {
-  const fs::path assets = GEMTIDE_ASSET_DIR;
+  const fs::path assets = AssetFolder();
   std::error_code error;
   if (fs::exists(assets / "gem-red.svg", error)) return assets;
   const fs::path folder =
@@ -154,7 +154,7 @@ void DrawFullBoard(benchmark::State& state) {
   }
   state.counters["objects"] = static_cast<double>(world.Count());
   state.counters["particles"] = static_cast<double>((*view)->particles().Live().size());
-  if (options.assetFolder != fs::path(GEMTIDE_ASSET_DIR)) fs::remove_all(options.assetFolder);
+  if (options.assetFolder != AssetFolder()) fs::remove_all(options.assetFolder);
 }
 BENCHMARK(DrawFullBoard)
     ->Args({1, 0})
@@ -192,7 +192,7 @@ void FirstFrame(benchmark::State& state) {
     view->reset();
     state.ResumeTiming();
   }
-  if (art != fs::path(GEMTIDE_ASSET_DIR)) fs::remove_all(art);
+  if (art != AssetFolder()) fs::remove_all(art);
 }
 BENCHMARK(FirstFrame)
     ->Arg(0)

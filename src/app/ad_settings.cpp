@@ -4,6 +4,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/result.h"
+
 namespace gemtide {
 
 namespace {
@@ -58,7 +60,7 @@ AdSettings LoadAdSettings(const Environment& env, const std::filesystem::path& f
   }
   int placeholders = 0;
   for (const Setting& s : kSettings) {
-    if (const char* value = env(s.env); value && *value) settings.*s.field = value;
+    if (const char* value = env.Get(s.env); value && *value) settings.*s.field = value;
     if ((settings.*s.field).empty()) {
       settings.*s.field = s.placeholder;
       ++placeholders;
@@ -74,13 +76,7 @@ AdSettings LoadAdSettings(const Environment& env, const std::filesystem::path& f
 }
 
 std::filesystem::path DefaultAdSettingsFile(const Environment& env) {
-  // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-  if (const char* config = env("XDG_CONFIG_HOME");
-      config && std::filesystem::path(config).is_absolute())
-    return std::filesystem::path(config) / "gemtide" / "ads.json";
-  if (const char* home = env("HOME"); home && *home)
-    return std::filesystem::path(home) / ".config" / "gemtide" / "ads.json";
-  return {};
+  return UserFolder(UserFolderKind::Config, env) / "ads.json";
 }
 
 }  // namespace gemtide

@@ -3,20 +3,19 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 
 #include "platform/ads.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 
 namespace gemtide {
 
 // GEMTIDE_AD_APP_ID, GEMTIDE_AD_INTERSTITIAL_ID, GEMTIDE_AD_BOTTOM_BANNER_ID and
 // GEMTIDE_AD_TOP_BANNER_ID win over the file's "appId", "interstitialUnitId",
 // "bottomBannerUnitId" and "topBannerUnitId". A broken file is reported and left alone.
-using Environment = std::function<const char*(const char*)>;
 AdSettings LoadAdSettings(const Environment& env, const std::filesystem::path& file, Log& log);
 
-// $XDG_CONFIG_HOME/gemtide/ads.json, else ~/.config/gemtide/ads.json; empty without either.
+// ads.json in the player's config folder.
 std::filesystem::path DefaultAdSettingsFile(const Environment& env);
 
 }  // namespace gemtide

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "ads/house_ads.h"
 #include "board/Main.h"
 #include "game/game.h"
+#include "game/store_keys.h"
 #include "presentation/MainMenu.h"
 
 namespace gemtide {
@@ -181,7 +183,7 @@ Input Bot::InGame(const Engine& engine, const Main& main) {
   if (main.isEnded) return AtScoreBoard(engine, main);
   if (main.isCountingDown) {
     // The first play ever shows the tutorial, which any press dismisses.
-    if (engine.store.Get("Tutorial") == 1 || Waiting(Situation::Tutorial)) return {};
+    if (engine.store.Get(kTutorial) == 1 || Waiting(Situation::Tutorial)) return {};
     WaitFrames(30, 30);
     return TapBlank(engine);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "ads/house_ads.h"
 #include "app/ad_settings.h"
 #include "app/bot.h"
 #include "app/dump.h"
@@ -20,7 +21,9 @@
 #include "frontend/view.h"
 #include "game/game.h"
 #include "game/invariants.h"
+#include "game/store_keys.h"
 #include "platform/engine.h"
+#include "platform/paths.h"
 
 namespace gemtide {
 
@@ -47,20 +50,18 @@ int Fail(const std::string& message) {
 std::unique_ptr<Store> OpenStore(const Options& options, Log& log) {
   // A file size limit then fails the write, as a full disk does, instead of ending the game.
   std::signal(SIGXFSZ, SIG_IGN);
-  const std::filesystem::path path =
-      options.store.empty() ? DefaultStorePath() : std::filesystem::path(options.store);
+  const std::filesystem::path path = options.store.empty() ? DefaultStorePath(ProcessEnvironment())
+                                                           : std::filesystem::path(options.store);
   // Play on whatever happens: the player is told over the scene when records are not saved.
   std::unique_ptr<Store> store = Store::OpenOrKeepInMemory(path, log);
   // Another copy of the game may share the file: neither may lower what the other stored.
-  for (const char* record : {"HighScore", "HighLevel"}) store->KeepHighest(record);
+  for (const std::string_view record : kRecords) store->KeepHighest(std::string(record));
   return store;
 }
 
 std::string FirstScene(const Options& options) {
   if (!options.scene.empty()) return options.scene;
-  return std::filesystem::exists(std::filesystem::path(GEMTIDE_SCENE_DIR) / "MainMenu.json")
-             ? "MainMenu"
-             : "Game";
+  return std::filesystem::exists(SceneFolder() / "MainMenu.json") ? "MainMenu" : "Game";
 }
 
 // What one run holds, in the order it must be torn down (last first).
@@ -96,7 +97,7 @@ int Run(const Options& options) {
   if (!s.store->path().empty()) s.log.OpenFile(s.store->path().parent_path() / "gemtide.log");
 
   EngineConfig config;
-  config.sceneFolder = GEMTIDE_SCENE_DIR;
+  config.sceneFolder = SceneFolder();
   config.developer = options.developer;
   config.seed =
       options.seed
@@ -118,7 +119,7 @@ int Run(const Options& options) {
   if (options.bot) s.bot.emplace(BotConfig{.seed = config.seed ^ kBotSeedMix});
   if (options.check || kInvariantsAlwaysOn) s.checker.emplace();
 
-  const Environment env = [](const char* name) { return std::getenv(name); };
+  const Environment& env = ProcessEnvironment();
   const Vec2 screen = Camera{}.screen;
   s.ads = std::make_unique<HouseAds>(LoadAdSettings(env, DefaultAdSettingsFile(env), s.log),
                                      config.seed, *s.store, s.log, screen.x, screen.y);

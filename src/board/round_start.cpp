@@ -1,11 +1,12 @@
 // The round start: the tutorial panel on the first play, then "3", "2", "1", "Go!".
 #include "board/Main.h"
+#include "game/store_keys.h"
 
 namespace gemtide {
 
 Routine Main::Init() {
   isPaused = true;
-  if (engine->store.Get("Tutorial") == 1) {
+  if (engine->store.Get(kTutorial) == 1) {
     _Tutorial->SetLocalPosition({100, 0, -10});
   } else {
     bool dismissed = false;
@@ -13,7 +14,7 @@ Routine Main::Init() {
       if (engine->input.fire1Down) {
         dismissed = true;
         engine->tweens.Play(TweenSpec::LocalPosition(_Tutorial, {100, 0, -10}, 3, Ease::OutQuart));
-        SaveRecord("Tutorial", 1);
+        SaveRecord(kTutorial, 1);
       }
       co_await WaitFrame{};
     }

@@ -1,6 +1,7 @@
 // The timer step, last stage of the frame step: the round clock, the end of the round, the
 // score text, the record announcements and the cleared points for the level bar.
 #include "board/Main.h"
+#include "game/store_keys.h"
 
 namespace gemtide {
 
@@ -18,11 +19,11 @@ void Main::TimerStep(const std::vector<ObjectRef>& clearList) {
     engine->StartRoutine(*this, ShowBoardScore());
   }
   object->text->text = std::to_string(_scoreTotal);
-  if (engine->store.Get("HighScore") < _scoreTotal && !_BestScoreReached) {
+  if (engine->store.Get(kHighScore) < _scoreTotal && !_BestScoreReached) {
     engine->StartRoutine(*this, ShowMessage(_Message, "Best score"));
     _BestScoreReached = true;
   }
-  if (engine->store.Get("HighLevel") < level && !_BestLevelReached) {
+  if (engine->store.Get(kHighLevel) < level && !_BestLevelReached) {
     engine->StartRoutine(*this, ShowMessage(_Message, "Best Level"));
     _BestLevelReached = true;
   }

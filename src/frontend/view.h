@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/math.h"
+#include "platform/paths.h"
 #include "platform/result.h"
 
 struct SDL_Renderer;
@@ -21,10 +22,6 @@ struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
 union SDL_Event;
-
-#ifndef GEMTIDE_ASSET_DIR
-#define GEMTIDE_ASSET_DIR "assets"  // the build names the source tree's folder
-#endif
 
 namespace gemtide {
 
@@ -60,8 +57,8 @@ struct ViewOptions {
   bool vsync = true;  // asked of a GPU renderer; the software one cannot wait for the display
   std::string title = "Gemtide";
   Vec2 logical{540, 960};  // the engine's screen
-  std::filesystem::path assetFolder = GEMTIDE_ASSET_DIR;
-  std::filesystem::path fontFolder = "/usr/share/fonts/truetype/dejavu";
+  std::filesystem::path assetFolder = AssetFolder();
+  std::filesystem::path fontFolder = FontFolder();
   // Threads that rasterise the folder's art while SDL starts; none: each drawing is loaded
   // when it is first drawn.
   unsigned artThreads = WorkerPool::SpareCores(4);

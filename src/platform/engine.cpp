@@ -10,11 +10,7 @@ Engine::Engine(EngineConfig config, BehaviourRegistry registry, Store& store, Lo
   world.audio = &audio;
   random.Seed(config_.seed);
   ads = config_.ads;
-  if (!ads) {
-    ownAds_ = std::make_unique<HouseAds>(AdSettings{}, config_.seed, store, log, camera.screen.x,
-                                         camera.screen.y);
-    ads = ownAds_.get();
-  }
+  assert(ads && "EngineConfig::ads: hand in an advertising service");
 }
 
 Engine::~Engine() {

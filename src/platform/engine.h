@@ -54,7 +54,7 @@ struct EngineConfig {
   uint64_t seed = 1;
   std::filesystem::path sceneFolder = "scenes";
   std::vector<FieldOverride> overrides;  // applied to every scene loaded
-  AdService* ads = nullptr;              // the engine serves house adverts of its own without
+  AdService* ads = nullptr;              // required: the engine has no adverts of its own
   bool developer = false;                // build the objects scene data marks for developers
 };
 
@@ -153,7 +153,6 @@ class Engine {
   ObjectRef FindPlaced(std::string_view name) const;
 
   EngineConfig config_;
-  std::unique_ptr<AdService> ownAds_;
   std::unique_ptr<SceneData> scene_;
   std::unique_ptr<SceneData> pendingScene_;
   std::string pendingSceneName_;

@@ -7,7 +7,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace gemtide {
@@ -34,10 +32,12 @@ constexpr int kSchemaVersion = 1;
 // (a record) is never lowered.
 constexpr int kBusyTimeoutMs = 2000;
 constexpr int kSetUpRetryMs = 5;
-constexpr const char* kCreateSchema =
+const std::string kCreateSchema =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
-    "PRAGMA user_version = 1;"
+    "PRAGMA user_version = " +
+    std::to_string(kSchemaVersion) +
+    ";"
     "COMMIT;";
 // pragma table_info(kv) of our table, one "name type notnull pk;" per column.
 constexpr const char* kOurColumns = "key TEXT 1 1;value INTEGER 1 0;";
@@ -222,7 +222,8 @@ std::string SetUp(sqlite3* db, bool create) {
     // WAL with FULL sync: a commit is on disk when it returns, and costs one fsync.
     if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
                      nullptr) == SQLITE_OK &&
-        (!create || sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK)) {
+        (!create ||
+         sqlite3_exec(db, kCreateSchema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)) {
       return "";
     }
     const int code = sqlite3_errcode(db) & 0xff;
@@ -439,20 +440,9 @@ Status Store::DeleteAll() {
   return Error{"cannot delete the values in " + path_.string() + ": " + failure_};
 }
 
-fs::path DefaultStorePath() {
-  const fs::path relative = fs::path("gemtide") / "store.sqlite3";
-  if (const char* store = std::getenv("GEMTIDE_STORE"); store && *store) return store;
-  // A relative XDG_DATA_HOME is invalid and must be ignored.
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute()) {
-    return data / relative;
-  }
-  fs::path home;
-  if (const char* homeVariable = std::getenv("HOME"); homeVariable && *homeVariable) {
-    home = homeVariable;
-  } else if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) {
-    home = user->pw_dir;
-  }
-  return home / ".local" / "share" / relative;
+fs::path DefaultStorePath(const Environment& env) {
+  if (const char* store = env.Get("GEMTIDE_STORE"); store && *store) return store;
+  return UserFolder(UserFolderKind::Data, env) / "store.sqlite3";
 }
 
 }  // namespace gemtide

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/paths.h"
 #include "platform/result.h"
 
 namespace gemtide {
@@ -72,8 +73,7 @@ class Store {
   std::string failure_;
 };
 
-// $GEMTIDE_STORE, else $XDG_DATA_HOME/gemtide/store.sqlite3, else
-// ~/.local/share/gemtide/store.sqlite3.
-std::filesystem::path DefaultStorePath();
+// $GEMTIDE_STORE, else store.sqlite3 in the player's data folder.
+std::filesystem::path DefaultStorePath(const Environment& env);
 
 }  // namespace gemtide

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/store_keys.h"
+
 namespace gemtide {
 
 void MainMenu::Fields(FieldList<MainMenu>& f) {
@@ -20,8 +22,8 @@ void MainMenu::SetUp() {
 
 void MainMenu::Start() {
   AnimateLogo();
-  _BestScore->text->text = std::to_string(engine->store.Get("HighScore"));
-  _BestLevel->text->text = std::to_string(engine->store.Get("HighLevel"));
+  _BestScore->text->text = std::to_string(engine->store.Get(kHighScore));
+  _BestLevel->text->text = std::to_string(engine->store.Get(kHighLevel));
 }
 
 void MainMenu::AnimateLogo() {

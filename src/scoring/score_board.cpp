@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "board/Main.h"
+#include "game/store_keys.h"
 
 namespace gemtide {
 
@@ -12,8 +13,8 @@ Routine Main::ShowBoardScore() {
 
   PlaySound(EndSound);
   // The best values shown are the records as they stood before this round.
-  _BestScore->text->text = std::to_string(engine->store.Get("HighScore"));
-  _BestLevel->text->text = std::to_string(engine->store.Get("HighLevel"));
+  _BestScore->text->text = std::to_string(engine->store.Get(kHighScore));
+  _BestLevel->text->text = std::to_string(engine->store.Get(kHighLevel));
   _CurrentScore->text->text = std::to_string(_scoreTotal);
   _CurrentLevel->text->text = _LevelTextValue->text->text;
   SetScore(_scoreTotal);
@@ -29,16 +30,16 @@ Routine Main::ShowBoardScore() {
 }
 
 void Main::SetScore(int score) {
-  SaveRecord("LastScore", score);
-  if (engine->store.Get("HighScore") < score) {
-    SaveRecord("HighScore", score);
+  SaveRecord(kLastScore, score);
+  if (engine->store.Get(kHighScore) < score) {
+    SaveRecord(kHighScore, score);
     PlaySound(BestScoreSound);
   }
   // The level label always holds the decimal level written by the level logic.
   const std::string& text = _LevelTextValue->text->text;
   int roundLevel = 0;
   std::from_chars(text.data(), text.data() + text.size(), roundLevel);
-  if (engine->store.Get("HighLevel") < roundLevel) SaveRecord("HighLevel", roundLevel);
+  if (engine->store.Get(kHighLevel) < roundLevel) SaveRecord(kHighLevel, roundLevel);
 }
 
 void Main::SaveRecord(std::string_view key, int value) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 
+#include "support/fake_environment.h"
 #include "support/program.h"
 
 namespace gemtide {
@@ -16,12 +16,7 @@ class AdSettingsTest : public ::testing::Test {
     log_.SetQuiet(true);
     log_.AddListener([this](std::string_view line) { lines_.emplace_back(line); });
   }
-  Environment Env() const {
-    return [this](const char* name) -> const char* {
-      const auto it = env_.find(name);
-      return it == env_.end() ? nullptr : it->second.c_str();
-    };
-  }
+  Environment Env() const { return env_.Get(); }
   std::filesystem::path Write(const std::string& text) {
     const std::filesystem::path file = folder_ / "ads.json";
     std::ofstream(file) << text;
@@ -31,13 +26,13 @@ class AdSettingsTest : public ::testing::Test {
   std::filesystem::path folder_ =
       testing::FreshFolder(std::string("ad_settings-") +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::map<std::string, std::string> env_;
+  testing::FakeEnvironment env_;
   Log log_;
   std::vector<std::string> lines_;
 };
 
 TEST_F(AdSettingsTest, TheEnvironmentWinsOverTheFile) {
-  env_["GEMTIDE_AD_APP_ID"] = "env-app";
+  env_.variables["GEMTIDE_AD_APP_ID"] = "env-app";
   const std::filesystem::path file = Write(
       R"({"appId": "file-app", "interstitialUnitId": "i", "bottomBannerUnitId": "b",
           "topBannerUnitId": "t"})");
@@ -85,11 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdSettingsTest, TheFileLivesInTheConfigurationFolder) {
-  env_["HOME"] = "/home/p";
+  env_.variables["HOME"] = "/home/p";
   EXPECT_EQ(DefaultAdSettingsFile(Env()), "/home/p/.config/gemtide/ads.json");
-  env_["XDG_CONFIG_HOME"] = "relative";
+  env_.variables["XDG_CONFIG_HOME"] = "relative";
   EXPECT_EQ(DefaultAdSettingsFile(Env()), "/home/p/.config/gemtide/ads.json");
-  env_["XDG_CONFIG_HOME"] = "/cfg";
+  env_.variables["XDG_CONFIG_HOME"] = "/cfg";
   EXPECT_EQ(DefaultAdSettingsFile(Env()), "/cfg/gemtide/ads.json");
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ads/house_ads.h"
 #include "board/Main.h"
 #include "support/board_fixture.h"
 #include "support/program.h"
@@ -228,6 +229,8 @@ std::string PlayedPresses(uint64_t botSeed, int frames) {
   config.sceneFolder = std::string(GEMTIDE_SOURCE_DIR) + "/scenes";
   config.seed = 5;
   config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=20"));
+  HouseAds ads(AdSettings{}, config.seed, *store, log, 540, 960);
+  config.ads = &ads;
   BehaviourRegistry registry;
   RegisterGameBehaviours(registry);
   Engine engine(config, std::move(registry), *store, log);

@@ -20,6 +20,7 @@
 #include "frontend/text_cache.h"
 #include "frontend/view.h"
 #include "platform/engine.h"
+#include "support/stub_ads.h"
 
 namespace gemtide {
 namespace {
@@ -718,8 +719,9 @@ TEST_F(RendererTest, ParticlesDrawWithTheEmittersArtAndDepth) {
 
 TEST_F(RendererTest, DrawingAnEngineLeavesItsRandomSequenceAlone) {
   std::unique_ptr<Store> drawnStore = Store::InMemory(), plainStore = Store::InMemory();
-  Engine drawn(EngineConfig{}, {}, *drawnStore, log_);
-  Engine plain(EngineConfig{}, {}, *plainStore, log_);
+  testing::StubAds ads;
+  Engine drawn(testing::ConfigWith(ads), {}, *drawnStore, log_);
+  Engine plain(testing::ConfigWith(ads), {}, *plainStore, log_);
   for (Engine* engine : {&drawn, &plain}) {
     ObjectRef sparks = engine->world.Create("Sparks");
     sparks->particles = ParticleEmitter{};

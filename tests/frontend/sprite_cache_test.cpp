@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> GameArt() {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(GEMTIDE_ASSET_DIR))
+  for (const auto& entry : fs::directory_iterator(AssetFolder()))
     if (entry.path().extension() == ".svg") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
@@ -48,7 +48,7 @@ class SpriteCacheTest : public testing::FrontendTest {
   void SetUp() override { log_.SetQuiet(true); }
 
   std::unique_ptr<View> OpenView(int width, int height, unsigned artThreads,
-                                 const fs::path& folder = GEMTIDE_ASSET_DIR) {
+                                 const fs::path& folder = AssetFolder()) {
     ViewOptions options;
     options.window = false;
     options.width = width;
@@ -158,7 +158,7 @@ TEST_F(SpriteCacheTest, WithoutWaitingArtStillRasterisingIsCountedAndDrawnWhenAs
 // A window's frames do not wait for a new size of art drawn before: the nearest size made
 // stands in until a worker has made the new one.
 TEST_F(SpriteCacheTest, AWindowsNewSizeIsMadeOnAWorkerWhileTheNearestSizeStandsIn) {
-  const fs::path folder = GEMTIDE_ASSET_DIR;
+  const fs::path folder = AssetFolder();
   Result<SvgArt> logo = LoadSvgArt(folder / "logo.svg");
   ASSERT_TRUE(logo.ok()) << logo.error().message;
   const float width = static_cast<float>(logo->natural.surface->w);

@@ -81,6 +81,18 @@ class EngineTest : public EngineFixture {
   }
 };
 
+TEST_F(EngineTest, TheAdvertServiceSeesEveryFrameAndItsAdvertsGoWithTheScene) {
+  Step(3);
+  EXPECT_EQ(ads_.frames, 3);
+  EXPECT_EQ(ads_.clears, 0) << "no scene has gone yet";
+  for (int scene = 1; scene <= 2; ++scene) {
+    engine().LoadSceneData(SceneOf({"A"}));
+    Step(2);
+    EXPECT_EQ(ads_.clears, scene);
+  }
+  EXPECT_EQ(ads_.frames, 7);
+}
+
 TEST_F(EngineTest, SceneBuildSetsUpAllThenStartsAllInCreationOrder) {
   engine().LoadSceneData(SceneOf({"A", "B"}));
   EXPECT_TRUE(journal.lines.empty()) << "the load waits for the next frame";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_fixture.h"
+#include "support/stub_ads.h"
 
 namespace gemtide {
 namespace {
@@ -14,16 +15,6 @@ class Button : public Behaviour {
   static void Fields(FieldList<Button>& f) { f.Operation("Click", &Button::Click); }
   void Click() { journal->Add("click"); }
   void Update() override { journal->Add(engine->input.fire1Down ? "update, pressed" : "update"); }
-};
-
-// Takes every press while `covering`.
-class CoveringAds : public HouseAds {
- public:
-  using HouseAds::HouseAds;
-  void Frame(Input& input) override {
-    if (covering) input = {};
-  }
-  bool covering = false;
 };
 
 class PressBindingTest : public ::testing::Test {
@@ -55,7 +46,7 @@ class PressBindingTest : public ::testing::Test {
   testing::Journal journal_;
   Log log_;
   std::unique_ptr<Store> store_ = Store::InMemory();
-  CoveringAds ads_{AdSettings{}, 1, *store_, log_, 540.0f, 960.0f};
+  testing::StubAds ads_;
   std::unique_ptr<Engine> engine_;
 };
 

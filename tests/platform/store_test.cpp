@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/fake_environment.h"
 #include "support/file_limit.h"
 #include "support/store_fixture.h"
 
@@ -146,6 +147,27 @@ TEST_F(StoreTest, EmptyFileBecomesStore) {
   EXPECT_EQ(ReadTable(path_), (Values{{"Tutorial", 1}}));
   EXPECT_FALSE(AnyDamagedFile());
   EXPECT_TRUE(lines_.empty());
+}
+
+// Players' files are marked with format version 1: files of that version open as they are,
+// and new ones carry it.
+TEST_F(StoreTest, TheFileFormatVersionIsOneOnDiskAndInUse) {
+  Exec(path_,
+       "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+       "INSERT INTO kv VALUES('HighScore', 3); PRAGMA user_version = 1;");
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->Get("HighScore"), 3);
+  }
+  EXPECT_FALSE(AnyDamagedFile());
+
+  const fs::path fresh = folder_ / "fresh.sqlite3";
+  ASSERT_TRUE(Store::Open(fresh, log_).ok());
+  int version = -1;
+  ReadRows(fresh, "PRAGMA user_version",
+           [&](sqlite3_stmt* row) { version = sqlite3_column_int(row, 0); });
+  EXPECT_EQ(version, 1);
 }
 
 TEST_F(StoreTest, UncreatableFolderIsNamedInError) {
@@ -316,30 +338,7 @@ TEST_F(StoreTest, EarlierDamagedCopyIsNotReplaced) {
   EXPECT_EQ(ReadBytes(moved[0]), "damaged again");
 }
 
-class DefaultStorePathTest : public ::testing::Test {
- protected:
-  static void Put(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  static std::optional<std::string> Get(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) Put(name, value);
-  }
-
-  const std::vector<std::pair<const char*, std::optional<std::string>>> saved_ = {
-      {"GEMTIDE_STORE", Get("GEMTIDE_STORE")},
-      {"XDG_DATA_HOME", Get("XDG_DATA_HOME")},
-      {"HOME", Get("HOME")}};
-};
-
-TEST_F(DefaultStorePathTest, FollowsEnvironment) {
+TEST(DefaultStorePathTest, FollowsEnvironment) {
   struct Case {
     std::optional<std::string> store, dataHome, home;
     fs::path expected;
@@ -354,10 +353,11 @@ TEST_F(DefaultStorePathTest, FollowsEnvironment) {
       {std::nullopt, std::nullopt, "/home/pat", homeStore},
   };
   for (const Case& c : cases) {
-    Put("GEMTIDE_STORE", c.store);
-    Put("XDG_DATA_HOME", c.dataHome);
-    Put("HOME", c.home);
-    EXPECT_EQ(DefaultStorePath(), c.expected)
+    testing::FakeEnvironment env;
+    env.Put("GEMTIDE_STORE", c.store);
+    env.Put("XDG_DATA_HOME", c.dataHome);
+    env.Put("HOME", c.home);
+    EXPECT_EQ(DefaultStorePath(env.Get()), c.expected)
         << c.store.value_or("(unset)") << " " << c.dataHome.value_or("(unset)");
   }
 }

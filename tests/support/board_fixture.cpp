@@ -33,6 +33,10 @@ void BoardFixture::StartGame(std::vector<std::string> sets) {
     ASSERT_TRUE(o) << o.error().message;
     config.overrides.push_back(*o);
   }
+  engine_.reset();  // before the adverts it was handed
+  const Vec2 screen = Camera{}.screen;
+  house_ = std::make_unique<HouseAds>(AdSettings{}, config.seed, *store_, log_, screen.x, screen.y);
+  config.ads = house_.get();
   BehaviourRegistry registry;
   RegisterGameBehaviours(registry);
   engine_ = std::make_unique<Engine>(config, std::move(registry), *store_, log_);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/house_ads.h"
 #include "board/Main.h"
 #include "game/game.h"
 #include "platform/engine.h"
@@ -37,6 +38,7 @@ class BoardFixture : public ::testing::Test {
 
   Log log_;
   std::unique_ptr<Store> store_ = Store::InMemory();
+  std::unique_ptr<HouseAds> house_;
   std::unique_ptr<Engine> engine_;
   Main* main = nullptr;
   std::vector<std::string> sounds_;

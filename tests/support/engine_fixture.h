@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "support/stub_ads.h"
 
 namespace gemtide::testing {
 
@@ -22,7 +23,7 @@ class EngineFixture : public ::testing::Test {
  protected:
   explicit EngineFixture(BehaviourRegistry registry = {})
       : store_(Store::InMemory()),
-        engine_(std::make_unique<Engine>(EngineConfig{}, std::move(registry), *store_, log_)) {
+        engine_(std::make_unique<Engine>(ConfigWith(ads_), std::move(registry), *store_, log_)) {
     log_.SetQuiet(true);
   }
 
@@ -32,6 +33,7 @@ class EngineFixture : public ::testing::Test {
   }
 
   Log log_;
+  StubAds ads_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<Engine> engine_;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/house_ads.h"
 #include "game/game.h"
 #include "platform/engine.h"
 
@@ -14,13 +15,20 @@ namespace gemtide::testing {
 
 class SceneFixture : public ::testing::Test {
  protected:
-  // Builds the engine; `ads` and `developer` go into its configuration.
+  // Builds the engine; `ads` (else the game's house adverts) and `developer` go into its
+  // configuration.
   void Open(AdService* ads = nullptr, bool developer = false) {
     log_.SetQuiet(true);
     log_.AddListener([this](std::string_view line) { logLines_.emplace_back(line); });
     EngineConfig config;
     config.sceneFolder = std::string(GEMTIDE_SOURCE_DIR) + "/scenes";
-    config.ads = ads;
+    engine_.reset();  // before the adverts it was handed
+    if (!ads) {
+      const Vec2 screen = Camera{}.screen;
+      house_ =
+          std::make_unique<HouseAds>(AdSettings{}, config.seed, *store_, log_, screen.x, screen.y);
+    }
+    config.ads = ads ? ads : house_.get();
     config.developer = developer;
     BehaviourRegistry registry;
     RegisterGameBehaviours(registry);
@@ -61,6 +69,7 @@ class SceneFixture : public ::testing::Test {
 
   Log log_;
   std::unique_ptr<Store> store_ = Store::InMemory();
+  std::unique_ptr<HouseAds> house_;
   std::unique_ptr<Engine> engine_;
   std::vector<std::string> logLines_;
 };

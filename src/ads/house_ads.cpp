@@ -1,6 +1,8 @@
-#include "platform/ads.h"
+#include "ads/house_ads.h"
 
 #include <algorithm>
+
+#include "game/store_keys.h"
 
 namespace gemtide {
 
@@ -38,7 +40,7 @@ void HouseAds::LoadBanner(Id banner, const AdRequest&) {
   Banner* b = FindBanner(banner);
   if (!b || b->destroyed) return;
   b->framesToLoad = random_.Range(kMinLoadFrames, kMaxLoadFrames + 1);
-  const int best = store_.Get("HighScore");
+  const int best = store_.Get(kHighScore);
   b->text = best > 0 && b->position == AdPosition::Top
                 ? "Best score " + std::to_string(best) + ": beat it!"
                 : Tip();
@@ -59,7 +61,7 @@ void HouseAds::LoadInterstitial(Id interstitial, const AdRequest&) {
   i->framesToLoad = random_.Range(kMinLoadFrames, kMaxLoadFrames + 1);
   i->title = "Gemtide tip";
   i->lines = {Tip()};
-  if (const int best = store_.Get("HighScore"); best > 0)
+  if (const int best = store_.Get(kHighScore); best > 0)
     i->lines.push_back("Your best score: " + std::to_string(best));
 }
 

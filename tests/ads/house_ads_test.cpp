@@ -1,4 +1,4 @@
-#include "platform/ads.h"
+#include "ads/house_ads.h"
 
 #include <gtest/gtest.h>
 

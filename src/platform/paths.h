@@ -1,0 +1,39 @@
+// Where the program's files live: the player's own folders (data, config, state, cache) and
+// the program's read-only data (scenes, art, fonts). Every location is decided here, from
+// one environment that tests hand in instead of setting the process's.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace gemtide {
+
+struct Environment {
+  // A variable's value; null when it is unset.
+  std::function<const char*(const char*)> variable;
+  // The account's home folder from the user database, for when HOME is unset; empty when the
+  // database has none. May be left empty: no database.
+  std::function<std::filesystem::path()> accountHome;
+
+  const char* Get(const char* name) const { return variable ? variable(name) : nullptr; }
+};
+
+// The running process's variables and user database.
+const Environment& ProcessEnvironment();
+
+// The player's folders, each the base directory's variable plus "gemtide": data
+// (XDG_DATA_HOME, else ~/.local/share), config (XDG_CONFIG_HOME, else ~/.config), state
+// (XDG_STATE_HOME, else ~/.local/state), cache (XDG_CACHE_HOME, else ~/.cache). A relative
+// or empty variable is invalid and ignored. Home is HOME, else the account's home; with
+// neither, the working folder stands in for it.
+enum class UserFolderKind { Data, Config, State, Cache };
+std::filesystem::path UserFolder(UserFolderKind kind, const Environment& env);
+
+// The program's own read-only data: for now the source tree it was built from.
+std::filesystem::path DataFolder();
+std::filesystem::path SceneFolder();  // the scene files
+std::filesystem::path AssetFolder();  // the art
+// DejaVu Sans, as the system's font package installs it.
+std::filesystem::path FontFolder();
+
+}  // namespace gemtide

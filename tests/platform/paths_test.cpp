@@ -1,0 +1,87 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fake_environment.h"
+
+namespace gemtide {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+  UserFolderKind kind;
+  const char* variable;
+  const char* underHome;
+};
+
+constexpr Folder kFolders[] = {
+    {UserFolderKind::Data, "XDG_DATA_HOME", ".local/share"},
+    {UserFolderKind::Config, "XDG_CONFIG_HOME", ".config"},
+    {UserFolderKind::State, "XDG_STATE_HOME", ".local/state"},
+    {UserFolderKind::Cache, "XDG_CACHE_HOME", ".cache"},
+};
+
+struct EnvironmentCase {
+  const char* name;
+  std::optional<std::string> variable, home;
+  fs::path accountHome;
+  // Where the folder is: `set` for the variable's own folder, else `base` under home.
+  std::optional<fs::path> set;
+  fs::path base;
+};
+
+const std::vector<EnvironmentCase> kCases = {
+    {"set", "/srv/pat", "/home/pat", "/home/db", "/srv/pat/gemtide", {}},
+    {"set with a trailing slash", "/srv/pat/", "/home/pat", {}, "/srv/pat/gemtide", {}},
+    {"set without a home", "/srv/pat", std::nullopt, {}, "/srv/pat/gemtide", {}},
+    {"unset", std::nullopt, "/home/pat", "/home/db", std::nullopt, "/home/pat"},
+    {"empty", "", "/home/pat", {}, std::nullopt, "/home/pat"},
+    {"relative", "srv/pat", "/home/pat", {}, std::nullopt, "/home/pat"},
+    {"no HOME: the account's home", std::nullopt, std::nullopt, "/home/db", std::nullopt,
+     "/home/db"},
+    {"empty HOME: the account's home", "relative", "", "/home/db", std::nullopt, "/home/db"},
+    {"no home at all: the working folder", std::nullopt, std::nullopt, {}, std::nullopt, ""},
+};
+
+TEST(UserFolderTest, EachFolderFollowsItsOwnVariableElseHome) {
+  for (const Folder& folder : kFolders) {
+    for (const EnvironmentCase& c : kCases) {
+      testing::FakeEnvironment env;
+      // The other folders' variables are set, so that reading the wrong one shows.
+      for (const Folder& other : kFolders) env.Put(other.variable, "/elsewhere");
+      env.Put(folder.variable, c.variable);
+      env.Put("HOME", c.home);
+      env.accountHome = c.accountHome;
+      const fs::path expected = c.set ? *c.set : c.base / folder.underHome / "gemtide";
+      EXPECT_EQ(UserFolder(folder.kind, env.Get()), expected) << folder.variable << ", " << c.name;
+    }
+  }
+}
+
+TEST(UserFolderTest, AnEnvironmentWithoutSourcesHasNoHome) {
+  EXPECT_EQ(UserFolder(UserFolderKind::Config, Environment{}), fs::path(".config/gemtide"));
+}
+
+TEST(ProcessEnvironmentTest, ReadsTheProcessVariables) {
+  const char* name = "GEMTIDE_PATHS_TEST_VARIABLE";
+  ASSERT_EQ(setenv(name, "/somewhere", 1), 0);
+  EXPECT_STREQ(ProcessEnvironment().Get(name), "/somewhere");
+  ASSERT_EQ(unsetenv(name), 0);
+  EXPECT_EQ(ProcessEnvironment().Get(name), nullptr);
+}
+
+TEST(DataFolderTest, HoldsTheGamesScenesAndArt) {
+  EXPECT_EQ(DataFolder(), fs::path(GEMTIDE_SOURCE_DIR));
+  EXPECT_TRUE(fs::is_regular_file(SceneFolder() / "MainMenu.json")) << SceneFolder();
+  EXPECT_TRUE(fs::is_regular_file(SceneFolder() / "Game.json")) << SceneFolder();
+  EXPECT_TRUE(fs::is_regular_file(AssetFolder() / "gem-red.svg")) << AssetFolder();
+}
+
+}  // namespace
+}  // namespace gemtide
