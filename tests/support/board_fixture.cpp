@@ -82,7 +82,7 @@ void BoardFixture::Layout(const std::vector<std::string>& rowsTopDown) {
   const int width = static_cast<int>(rowsTopDown[0].size());
   for (auto& column : main->_arrayOfShapes) {
     for (ObjectRef& cell : column) {
-      for (TweenHandle t : engine_->tweens.TweensOf(cell, true)) engine_->tweens.Kill(t);
+      engine_->tweens.DropTarget(cell);
       engine_->Destroy(cell);
     }
   }
