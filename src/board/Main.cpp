@@ -99,13 +99,9 @@ void Main::Fields(FieldList<Main>& f) {
   f.Add("_Amount", &Main::_Amount);
 }
 
-Main::Main() {
-  isCountingDown = true;
-}
-
 void Main::Start() {
-  emptyName_ = _emptyGameobject->name + "(Clone)";
-  jokerName_ = _theJokerGem->name + "(Clone)";
+  emptyName_ = _emptyGameobject->name + std::string(kInstanceSuffix);
+  jokerName_ = _theJokerGem->name + std::string(kInstanceSuffix);
 
   UpdateLevel(0);
   progress = timing * _timerCoef;
@@ -124,26 +120,12 @@ void Main::Start() {
   DoEmptyDown(_arrayOfShapes);
 }
 
-// The frame step: Escape, a fresh clear list, the press, the pause gate, the match step and
-// the timer step.
-void Main::Update() {
-  effectOfLastFrame_ = thePlayingEffect::None;
-  if (engine->input.escapeDown) engine->Quit();
-  std::vector<ObjectRef> clearList;
-  if (engine->input.fire1Down && !HandlePress(clearList)) return;
-  if (isPaused) return;
-  MatchStep(clearList);
-  TimerStep(clearList);
-}
-
 bool Main::IsInstanceOf(ObjectRef candidate, const TemplateRef& t) const {
   const GameObject* o = candidate.Get();
   if (!o || !t) return false;
-  const std::string& name = o->name;
-  constexpr std::string_view kClone = "(Clone)";
-  return name.size() == t->name.size() + kClone.size() &&
-         name.compare(0, t->name.size(), t->name) == 0 &&
-         name.compare(t->name.size(), kClone.size(), kClone) == 0;
+  const std::string_view name = o->name;
+  return name.size() == t->name.size() + kInstanceSuffix.size() && name.starts_with(t->name) &&
+         name.ends_with(kInstanceSuffix);
 }
 
 bool Main::IsEmptyMarker(ObjectRef candidate) const {

@@ -36,7 +36,6 @@ class Main : public Behaviour {
  public:
   static void Fields(FieldList<Main>& f);
 
-  Main();
   void Start() override;  // the scene start
   void Update() override;
 
@@ -153,7 +152,7 @@ class Main : public Behaviour {
   // State flags and the playing effect.
   bool isPaused = false;
   bool isEnded = false;
-  bool isCountingDown = false;
+  bool isCountingDown = true;  // from creation until the countdown ends
   thePlayingEffect _thePlayingEffect = thePlayingEffect::None;
   bool _BestScoreReached = false;
   bool _BestLevelReached = false;
@@ -194,12 +193,21 @@ class Main : public Behaviour {
   thePlayingEffect EffectOfLastFrame() const { return effectOfLastFrame_; }
 
  private:
+  // What one frame step hands from stage to stage: made at its start, dropped at its end.
+  struct FrameStep {
+    // The fired gem, where its kind puts it there, then everything the match step clears;
+    // its count is what the level bar gets.
+    std::vector<ObjectRef> clearList;
+  };
+  enum class PressOutcome { GoOn, EndFrameStep };
+
   // The frame step's stages (frame_step.cpp, match_step.cpp, timer_step.cpp).
-  bool HandlePress(std::vector<ObjectRef>& clearList);  // false ends the frame step
-  void MatchStep(std::vector<ObjectRef>& clearList);
-  void TimerStep(const std::vector<ObjectRef>& clearList);  // timer_step.cpp
-  // Fires a tapped special gem (specials/activation.cpp); false when the gem is not special.
-  bool ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef>& clearList);
+  PressOutcome HandlePress(FrameStep& step);
+  void MatchStep(FrameStep& step);
+  void TimerStep(const FrameStep& step);
+  // Fires a tapped special gem found in `cell` (specials/activation.cpp); false when the gem
+  // is not special.
+  bool ActivateSpecialGem(ObjectRef tapped, std::pair<int, int> cell, FrameStep& step);
   // Stores a record; a failed write keeps it for this run and says so in the log.
   void SaveRecord(std::string_view key, int value);
 

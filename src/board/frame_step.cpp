@@ -1,22 +1,38 @@
-// The press handling of the frame step: buttons, refill taps, selection, special gems and
+// The frame step, and its press handling: buttons, refill taps, selection, special gems and
 // the swap.
 #include <cmath>
+#include <utility>
 
 #include "board/Main.h"
 
 namespace gemtide {
 
-bool Main::HandlePress(std::vector<ObjectRef>& clearList) {
+// Escape, a fresh record, the press, the pause gate, the match step and the timer step.
+// `_thePlayingEffect` lives within one frame step: a special gem fired by this frame's press
+// sets it (ActivateSpecialGem, before the gem's effect starts), the match finder and the match
+// step read it, and here, at the end, it goes back to None.
+void Main::Update() {
+  effectOfLastFrame_ = thePlayingEffect::None;
+  if (engine->input.escapeDown) engine->Quit();
+  FrameStep step;
+  if (engine->input.fire1Down && HandlePress(step) == PressOutcome::EndFrameStep) return;
+  if (isPaused) return;
+  MatchStep(step);
+  TimerStep(step);
+  effectOfLastFrame_ = std::exchange(_thePlayingEffect, thePlayingEffect::None);
+}
+
+Main::PressOutcome Main::HandlePress(FrameStep& step) {
   engine->Destroy(_currentIndicator);
   const Vec3 world = engine->camera.ScreenToWorld(engine->input.pointer);
   const ObjectRef tapped = engine->physics.PointQuery({world.x, world.y});
-  if (!tapped) return true;
+  if (!tapped) return PressOutcome::GoOn;
 
   const std::string& name = tapped->name;
   // Before every gate: a tap on an empty cell refills, even while paused or after the end.
   if (name == emptyName_) {
     DoEmptyDown(_arrayOfShapes);
-    return false;
+    return PressOutcome::EndFrameStep;
   }
   if (_MenuButton && name == _MenuButton->name) {
     PlaySound(MenuSound);
@@ -47,28 +63,16 @@ bool Main::HandlePress(std::vector<ObjectRef>& clearList) {
     tapped->SetLocalScale({1, 1, 0});
   }
 
-  // Grid lookup: the scan always visits every cell.
-  Vec2 tappedCell{-1, -1};
-  bool found = false;
-  bool busy = false;
-  for (int x = 0; x < static_cast<int>(_arrayOfShapes.size()); ++x) {
-    for (int y = 0; y < static_cast<int>(_arrayOfShapes[x].size()); ++y) {
-      const ObjectRef& cell = _arrayOfShapes[x][y];
-      if (cell == tapped) {
-        tappedCell = {float(x), float(y)};
-        found = true;
-      }
-      if (engine->tweens.IsTweening(cell)) busy = true;
-    }
-  }
-  if (!found || isPaused || busy) return false;
+  // A button, anything else off the board, or a gem while the board moves or the pause holds.
+  const std::optional<std::pair<int, int>> cell = CellOf(tapped);
+  if (!cell || isPaused || IsBoardBusy()) return PressOutcome::EndFrameStep;
 
   const bool firstTap = !_FirstObject;
   (firstTap ? _FirstObject : _SecondObject) = tapped;
   const Vec3 at = tapped->Position();
   _currentIndicator = engine->Instantiate(_indicator, {at.x, at.y, -1}, Rotation());
-  if (ActivateSpecialGem(tapped, tappedCell, clearList)) return true;
-  if (firstTap) return true;
+  if (ActivateSpecialGem(tapped, *cell, step)) return PressOutcome::GoOn;
+  if (firstTap) return PressOutcome::GoOn;
 
   // The neighbour rule. A first gem that an effect took off the board since it was selected
   // (its removal still to come) has no cell left to swap: that cancels the pair too.
@@ -76,17 +80,18 @@ bool Main::HandlePress(std::vector<ObjectRef>& clearList) {
   if (std::abs(d.x) > 1 || std::abs(d.y) > 1 || !CellOf(_FirstObject)) {
     _FirstObject = _SecondObject = {};
     engine->Destroy(_currentIndicator);
-    return true;
+    return PressOutcome::GoOn;
   }
   if (d.y == 0 || d.x == 0 || _canTransitDiagonally) {
     DoSwapMotion(_FirstObject, _SecondObject);
     DoSwapTile(_FirstObject, _SecondObject, _arrayOfShapes);
     engine->Destroy(_currentIndicator);
-    return true;
+    return PressOutcome::GoOn;
   }
+  // A diagonal neighbour while diagonal swaps are off.
   engine->Destroy(_currentIndicator);
   _FirstObject = _SecondObject = {};
-  return false;
+  return PressOutcome::EndFrameStep;
 }
 
 }  // namespace gemtide

@@ -10,7 +10,8 @@ nlohmann::json NameOrNull(const ObjectRef& ref) {
   const GameObject* o = ref.Get();
   if (!o) return nullptr;
   std::string name = o->name;
-  if (const size_t clone = name.rfind("(Clone)"); clone != std::string::npos) name.erase(clone);
+  if (const size_t clone = name.rfind(kInstanceSuffix); clone != std::string::npos)
+    name.erase(clone);
   return name;
 }
 const char* EffectName(thePlayingEffect effect) {

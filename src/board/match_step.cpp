@@ -3,24 +3,14 @@
 #include <cmath>
 
 #include "board/Main.h"
+#include "specials/gem_kinds.h"
 
 namespace gemtide {
 
-namespace {
-// "Name of X" in the effect table: the entry is an instance of template X.
-struct EffectRow {
-  const TemplateRef* gem;
-  const char* tag;  // or null
-  thePlayingEffect effect;
-  const Sound* sound;
-  const TemplateRef* shown;  // or null
-  float removedAfter;
-};
-}  // namespace
-
-void Main::MatchStep(std::vector<ObjectRef>& clearList) {
+void Main::MatchStep(FrameStep& step) {
   if (engine->tweens.Any() && IsBoardBusy()) return;
 
+  std::vector<ObjectRef>& clearList = step.clearList;
   const std::vector<ObjectRef> found = FindMatch(_arrayOfShapes);
   clearList.insert(clearList.end(), found.begin(), found.end());
   const int n = static_cast<int>(clearList.size());
@@ -44,26 +34,19 @@ void Main::MatchStep(std::vector<ObjectRef>& clearList) {
   if (n >= 6) engine->StartRoutine(*this, ShowMessage(_Message, "Marvelous"));
   _scoreTotal += n * _scoreIncrement;
 
-  using E = thePlayingEffect;
-  const EffectRow rows[] = {
-      {&_theJokerGem, nullptr, E::None, &JokerMatchSound, &_particleEffectWhenMatchTheJoker, 3},
-      {&_theRandomizeGem, "RandomizeMatch", E::Randomize, &JokerMatchSound,
-       &_randomizeGemEffectWhenMatch, 3},
-      {&_theChangeFateGem, "ChangeFateMatch", E::ChangeFate, &JokerMatchSound, nullptr, 0},
-      {&_theFlappyBirdGem, "FlappyBirdCollision", E::None, &JokerMatchSound,
-       &_flappyBirdGemEffectWhenMatch, 3},
-      {&_theResetimeGem, "ResetTime", E::TimeReset, &JokerMatchSound,
-       &_theResetimeGemEffectWhenMatch, 3},
-      {&_theBlackHoleGem, "BlackHole", E::BLackHole, &JokerMatchSound,
-       &_theBlackHoleGemEffectWhenMatch, 3},
-      {&_theBombGem, "Bomb", E::BombermanBomb, &JokerMatchSound, &_theBombGemEffectWhenMatch, 3},
-      {&_theFreezeGem, nullptr, E::Freeze, &JokerMatchSound, &_theFreezeGemEffectWhenMatch, 3},
-      {&_theIncreasetimeGem, "IncreaseTime", E::TimeIncrease, &JokerMatchSound,
-       &_theIncreasetimeGemEffectWhenMatch, 3},
-      {&_theBlindnessGem, "Blindness", E::Blindness, &JokerMatchSound,
-       &_theBlindnessGemEffectWhenMatch, 3},
+  // The first row that claims an entry: the joker's, then the special kinds in the
+  // activation's order; none claims a plain gem.
+  auto rowOf = [&](const ObjectRef& entry) -> const GemKind* {
+    auto claims = [&](const GemKind& kind) {
+      return IsInstanceOf(entry, this->*kind.gem) ||
+             (kind.matchTag && entry->tag == kind.matchTag) ||
+             (kind.matchesPlayingEffect && _thePlayingEffect == kind.effect);
+    };
+    if (claims(kJokerKind)) return &kJokerKind;
+    for (const GemKind* kind : kActivationOrder)
+      if (claims(*kind)) return kind;
+    return nullptr;
   };
-  const EffectRow plain{nullptr, nullptr, E::None, &MatchSound, &_particleEffectWhenMatch, 1};
 
   for (const ObjectRef& entry : clearList) {
     engine->log.Line(entry->tag);
@@ -71,22 +54,19 @@ void Main::MatchStep(std::vector<ObjectRef>& clearList) {
     // flappy bird gem, which leaves only through this step) has no cell to stay on.
     if (entry->tag == "Freeze" && CellOf(entry)) continue;
 
-    const EffectRow* row = &plain;
-    for (const EffectRow& r : rows) {
-      if (IsInstanceOf(entry, *r.gem) || (r.tag && entry->tag == r.tag) ||
-          (r.effect != E::None && _thePlayingEffect == r.effect)) {
-        row = &r;
-        break;
-      }
-    }
-    PlaySound(*row->sound);
     const Vec3 at = entry->Position();
-    if (row->shown) {
-      engine->Destroy(engine->Instantiate(*row->shown, {at.x, at.y, -2}, Rotation()),
-                      row->removedAfter);
+    auto show = [&](const TemplateRef& shown, float seconds) {
+      engine->Destroy(engine->Instantiate(shown, {at.x, at.y, -2}, Rotation()), seconds);
+    };
+    if (const GemKind* kind = rowOf(entry)) {
+      PlaySound(JokerMatchSound);
+      if (kind->matchShown) show(this->*kind->matchShown, kind->matchShownSeconds);
+    } else {
+      PlaySound(MatchSound);
+      show(_particleEffectWhenMatch, 1);
     }
     ClearCell(at, entry);
-    for (const TweenHandle& t : engine->tweens.TweensOf(entry, true)) engine->tweens.Kill(t);
+    engine->tweens.DropTarget(entry);  // every tween of it, nested ones too
     engine->Destroy(entry);
   }
   _FirstObject = _SecondObject = {};

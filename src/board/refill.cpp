@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "board/Main.h"
+#include "specials/gem_kinds.h"
 
 namespace gemtide {
 
@@ -23,29 +24,17 @@ void Main::DoEmptyDown(Grid& cells) {
     }
   }
 
-  // Refill. The thresholds are compared with one draw in this order, so they act as
+  // Refill. The thresholds are compared with one draw in the table's order, so they act as
   // cumulative bounds: a kind is drawn between the largest earlier threshold and its own.
-  const std::pair<const float*, const TemplateRef*> kinds[] = {
-      {&_theChangeFatePurcentToAppear, &_theChangeFateGem},
-      {&_theBlindnessPurcentToAppear, &_theBlindnessGem},
-      {&_theBlackHolePurcentToAppear, &_theBlackHoleGem},
-      {&_theBombPurcentToAppear, &_theBombGem},
-      {&_theFlappyBirdPurcentToAppear, &_theFlappyBirdGem},
-      {&_theFreezePurcentToAppear, &_theFreezeGem},
-      {&_theRandomizePurcentToAppear, &_theRandomizeGem},
-      {&_theIncreasetimePurcentToAppear, &_theIncreasetimeGem},
-      {&_theResetimePurcentToAppear, &_theResetimeGem},
-      {&_theJokerGemPurcentToAppear, &_theJokerGem},
-  };
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
       if (!IsEmptyMarker(cells[x][y])) continue;
       const float r = engine->random.Range(0.0f, 100.0f);
       engine->Destroy(cells[x][y]);
       const TemplateRef* chosen = nullptr;
-      for (const auto& [threshold, gem] : kinds) {
-        if (r < *threshold) {
-          chosen = gem;
+      for (const GemKind& kind : kGemKinds) {
+        if (r < this->*kind.chance) {
+          chosen = &(this->*kind.gem);
           break;
         }
       }
@@ -61,8 +50,7 @@ void Main::DoEmptyDown(Grid& cells) {
   // pause menu held would otherwise resume after this one and drag the object off its cell.
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
-      for (const TweenHandle& t : engine->tweens.TweensOf(cells[x][y], true))
-        engine->tweens.Kill(t);
+      engine->tweens.DropTarget(cells[x][y]);
       engine->tweens.Play(
           TweenSpec::Position(cells[x][y], {float(x), float(y), -1}, 0.4f, Ease::OutQuart));
     }

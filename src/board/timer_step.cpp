@@ -5,7 +5,7 @@
 
 namespace gemtide {
 
-void Main::TimerStep(const std::vector<ObjectRef>& clearList) {
+void Main::TimerStep(const FrameStep& step) {
   if (!isPaused) {
     timing += 0.001f;
     progress = timing * _timerCoef;
@@ -27,9 +27,7 @@ void Main::TimerStep(const std::vector<ObjectRef>& clearList) {
     engine->StartRoutine(*this, ShowMessage(_Message, "Best Level"));
     _BestLevelReached = true;
   }
-  UpdateLevel(static_cast<int>(clearList.size()) * _scoreIncrement);
-  effectOfLastFrame_ = _thePlayingEffect;
-  _thePlayingEffect = thePlayingEffect::None;
+  UpdateLevel(static_cast<int>(step.clearList.size()) * _scoreIncrement);
 }
 
 }  // namespace gemtide

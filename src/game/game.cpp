@@ -5,6 +5,7 @@
 #include "board/Main.h"
 #include "presentation/MainMenu.h"
 #include "specials/Bird.h"
+#include "specials/gem_kinds.h"
 
 namespace gemtide {
 
@@ -31,13 +32,13 @@ std::vector<DumpSection> GameDumpSections() {
 }
 
 std::string InstanceName(const TemplateRef& t) {
-  return t ? t->name + "(Clone)" : std::string();
+  return t ? t->name + std::string(kInstanceSuffix) : std::string();
 }
 
 std::vector<const TemplateRef*> SpecialGemTemplates(const Main& main) {
-  return {&main._theRandomizeGem, &main._theChangeFateGem,   &main._theFlappyBirdGem,
-          &main._theResetimeGem,  &main._theBlackHoleGem,    &main._theBombGem,
-          &main._theFreezeGem,    &main._theIncreasetimeGem, &main._theBlindnessGem};
+  std::vector<const TemplateRef*> templates;
+  for (const GemKind* kind : kActivationOrder) templates.push_back(&(main.*kind->gem));
+  return templates;
 }
 
 }  // namespace gemtide

@@ -229,8 +229,8 @@ void Engine::FlushRemovals() {
 ObjectRef Engine::Instantiate(const Template& original, Vec3 position, Quat rotation,
                               ObjectRef parent) {
   std::vector<BuiltBehaviour> created;
-  ObjectRef ref = BuildInstance(original.root, original.name + "(Clone)", position, rotation, world,
-                                parent, created);
+  ObjectRef ref = BuildInstance(original.root, original.name + std::string(kInstanceSuffix),
+                                position, rotation, world, parent, created);
   if (!created.empty()) {
     ResolveObjectFields(created, [this](std::string_view n) { return FindPlaced(n); });
     Created(created);

@@ -54,6 +54,9 @@ struct Template {
   std::string name;
   ObjectDesc root;
 };
+// An instance of a template is named after it with this suffix, which is how the game tells
+// the kinds of its instances apart.
+inline constexpr std::string_view kInstanceSuffix = "(Clone)";
 
 struct BuiltBehaviour {
   Behaviour* behaviour;

@@ -1,29 +1,22 @@
 // Special gems fire the moment they are tapped: each kind takes its gem off the board in its
 // own order of steps and hands over to its effect.
 #include <algorithm>
-#include <cmath>
 
 #include "board/Main.h"
+#include "specials/gem_kinds.h"
 
 namespace gemtide {
 
-bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef>& clearList) {
-  using E = thePlayingEffect;
-  const std::pair<const TemplateRef*, E> kinds[] = {
-      {&_theRandomizeGem, E::Randomize},   {&_theChangeFateGem, E::ChangeFate},
-      {&_theFlappyBirdGem, E::FlappyBird}, {&_theResetimeGem, E::TimeReset},
-      {&_theBlackHoleGem, E::BLackHole},   {&_theBombGem, E::BombermanBomb},
-      {&_theFreezeGem, E::Freeze},         {&_theIncreasetimeGem, E::TimeIncrease},
-      {&_theBlindnessGem, E::Blindness},
-  };
-  const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) {
-    return IsInstanceOf(tapped, *k.first) ||
-           (_SecondObject && IsInstanceOf(_SecondObject, *k.first));
+bool Main::ActivateSpecialGem(ObjectRef tapped, std::pair<int, int> cell, FrameStep& step) {
+  // A special gem still held as the second selection makes the tapped gem fire as its kind.
+  const auto found = std::ranges::find_if(kActivationOrder, [&](const GemKind* kind) {
+    const TemplateRef& t = this->*kind->gem;
+    return IsInstanceOf(tapped, t) || (_SecondObject && IsInstanceOf(_SecondObject, t));
   });
-  if (kind == std::end(kinds)) return false;
+  if (found == kActivationOrder.end()) return false;
+  const GemKind& kind = **found;
 
-  const int i = static_cast<int>(std::trunc(cell.x));
-  const int j = static_cast<int>(std::trunc(cell.y));
+  const auto [i, j] = cell;
   const ObjectRef gem = _arrayOfShapes[i][j];
   const Vec3 position = gem->Position();  // read before any step below can move it
   auto clearGemCell = [&] { ClearCell(position); };
@@ -31,20 +24,22 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
     engine->Destroy(engine->Instantiate(t, {position.x, position.y, -2}, Rotation()), seconds);
   };
   auto putOnClearList = [&] {
-    if (std::find(clearList.begin(), clearList.end(), gem) == clearList.end())
-      clearList.push_back(gem);
+    std::vector<ObjectRef>& clearList = step.clearList;
+    if (std::ranges::find(clearList, gem) == clearList.end()) clearList.push_back(gem);
   };
   auto removeIndicator = [&] { engine->Destroy(_currentIndicator); };
 
-  _thePlayingEffect = kind->second;
-  switch (kind->second) {
+  // Set first: the kind's effect starts with it in place, and it lasts to the end of this
+  // frame step.
+  _thePlayingEffect = kind.effect;
+  using E = thePlayingEffect;
+  switch (kind.effect) {
     case E::Randomize:
       clearGemCell();
       engine->Destroy(gem);
       show(_randomizeGemEffectWhenMatch, 3);
       engine->StartRoutine(*this, Randomize());
       removeIndicator();
-      PlaySound(RandomizeSound);
       break;
     case E::ChangeFate:
       clearGemCell();
@@ -52,7 +47,6 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
       show(_changeFateGemEffectWhenMatch, 10);
       putOnClearList();
       removeIndicator();
-      PlaySound(ChangeFateSound);
       break;
     case E::FlappyBird:
       clearGemCell();
@@ -60,7 +54,6 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
       CreateAFlappyBird(_theFlappyBirdStartingPosition);
       engine->StartRoutine(*this, ShowMessage(_Message, "Tap Tap Tap..."));
       removeIndicator();
-      PlaySound(FlappySound);
       break;
     case E::TimeReset:
       // This kind clears the cell by the tapped cell's indices, not by the gem's position.
@@ -69,7 +62,6 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
       engine->Destroy(gem);
       putOnClearList();
       removeIndicator();
-      PlaySound(ResetTimeSound);
       break;
     case E::BLackHole:
       show(_theBlackHoleGemEffectWhenMatch, 1);
@@ -77,7 +69,6 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
       engine->Destroy(gem);
       removeIndicator();
       engine->StartRoutine(*this, ShowBlackHole(position));
-      PlaySound(BlackHoleSound);
       break;
     case E::BombermanBomb:
       show(_theBombGemEffectWhenMatch, 3);
@@ -85,7 +76,6 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
       engine->Destroy(gem);
       removeIndicator();
       engine->StartRoutine(*this, ShowBombermanBomb(position));
-      PlaySound(BombermanSound);
       break;
     case E::Freeze:
       clearGemCell();
@@ -94,7 +84,6 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
       show(_theFreezeGemEffectWhenMatch, 1);
       removeIndicator();
       engine->StartRoutine(*this, FreezeGems(position));
-      PlaySound(FreezeSound);
       break;
     case E::TimeIncrease:
       clearGemCell();
@@ -102,7 +91,6 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
       IncreaseTime(gem);
       engine->Destroy(gem);
       removeIndicator();
-      PlaySound(IncreaseTimeSound);
       break;
     case E::Blindness:
       clearGemCell();
@@ -110,12 +98,12 @@ bool Main::ActivateSpecialGem(ObjectRef tapped, Vec2 cell, std::vector<ObjectRef
       putOnClearList();
       removeIndicator();
       engine->StartRoutine(*this, ShowBlindness(position));
-      PlaySound(BlindnessSound);
       break;
     case E::None:
     case E::GemKiller:
-      break;
+      break;  // no kind that fires has these
   }
+  PlaySound(this->*kind.sound);
   return true;
 }
 

@@ -32,7 +32,7 @@ class ConcurrentEffectsTest : public testing::BoardFixture {
     int n = 0;
     for (const ObjectRef& r : engine_->world.Objects()) {
       if (!r || r->removed() || !r->sprite || r->Parent()) continue;
-      const char letter = testing::LetterOf(r->name);
+      const char letter = LetterOf(r->name);
       if (letter == '?' || letter == '.') continue;
       bool held = false;
       for (const auto& column : main->_arrayOfShapes)

@@ -152,6 +152,47 @@ TEST_F(FrameStepTest, TheReloadButtonStartsAFreshRound) {
   EXPECT_EQ(fresh->_arrayOfShapes.size(), 8u);
 }
 
+// Whether a press lets the frame step go on to the match and timer steps, seen on the clock.
+struct PressCase {
+  const char* name;
+  std::vector<std::string> rows;
+  std::vector<Vec2> earlierTaps;
+  Vec2 tap;
+  bool clockRuns;
+  bool boardMoving = false;
+  bool onMenuButton = false;
+};
+
+class PressOutcomeTest : public testing::BoardFixture,
+                         public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PressOutcomeTest, TheClockRunsOnlyWhenThePressLetsTheStepGoOn) {
+  const PressCase& c = GetParam();
+  StartGame({"Main._theBombNumberOfGemsToExplode=-1"});
+  Layout(c.rows);
+  for (const Vec2& at : c.earlierTaps) Tap(at.x, at.y);
+  if (c.boardMoving) {
+    engine_->tweens.Play(TweenSpec::LocalScale(Cell(2, 2), {1, 1, 1}, 1, Ease::Linear));
+  }
+  if (c.onMenuButton) main->_MenuButton->SetPosition({c.tap.x, c.tap.y, -6});
+  const float before = main->timing;
+  Tap(c.tap.x, c.tap.y);
+  EXPECT_NEAR(main->timing - before, c.clockRuns ? 0.001f : 0.0f, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, PressOutcomeTest,
+    ::testing::Values(PressCase{"Nothing", kQuiet, {}, {6, 7}, true},
+                      PressCase{"EmptyCell", {"R.B", "GRB", "BGR"}, {}, {1, 2}, false},
+                      PressCase{"Button", kQuiet, {}, {3.5f, 3.5f}, false, false, true},
+                      PressCase{"GemWhileTheBoardMoves", kQuiet, {}, {0, 0}, false, true},
+                      PressCase{"FirstTap", kQuiet, {}, {0, 0}, true},
+                      PressCase{"NeighbourSwap", kQuiet, {{0, 0}}, {1, 0}, true},
+                      PressCase{"TwoAway", kQuiet, {{0, 0}}, {2, 0}, true},
+                      PressCase{"DiagonalOff", kQuiet, {{0, 0}}, {1, 1}, false},
+                      PressCase{"SpecialGem", {"RBG", "GbB", "BGR"}, {}, {1, 1}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FrameStepTest, EscapeAsksToQuitAndTheFrameGoesOn) {
   Layout({"RRR", "GBG", "BGB"});
   Input input;

@@ -81,6 +81,53 @@ TEST_F(MatchStepTest, JokersAndSpecialGemsTakeTheirOwnRow) {
   EXPECT_EQ(CountNamed("BombEffect(Clone)"), 0) << "special effects stay 3 s";
 }
 
+struct TagCase {
+  const char* tag;
+  const char* shown;  // the effect its row shows, or null
+};
+
+class TagRowTest : public MatchStepTest, public ::testing::WithParamInterface<TagCase> {};
+
+// A plain gem carrying a kind's tag is cleared as that kind.
+TEST_P(TagRowTest, ATaggedPlainGemTakesItsKindsRow) {
+  Layout({"GBG", "BGB", "RRR"});
+  Cell(1, 0)->tag = GetParam().tag;
+  Step();
+  const std::vector<std::string> sounds = TakeSounds();
+  EXPECT_EQ(Count(sounds, "JokerMatchSound"), 1);
+  EXPECT_EQ(Count(sounds, "MatchSound"), 2);
+  EXPECT_EQ(CountNamed("MatchEffect(Clone)"), 2);
+  if (GetParam().shown) {
+    EXPECT_EQ(CountNamed(std::string(GetParam().shown) + "(Clone)"), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, TagRowTest,
+                         ::testing::Values(TagCase{"RandomizeMatch", "RandomizeEffect"},
+                                           TagCase{"ChangeFateMatch", nullptr},
+                                           TagCase{"FlappyBirdCollision", "FlappyEffect"},
+                                           TagCase{"ResetTime", "ResetTimeEffect"},
+                                           TagCase{"BlackHole", "BlackHoleEffect"},
+                                           TagCase{"Bomb", "BombEffect"},
+                                           TagCase{"IncreaseTime", "IncreaseTimeEffect"},
+                                           TagCase{"Blindness", "BlindnessEffect"}),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
+TEST_F(MatchStepTest, UnderAPlayingEffectEarlierRowsKeepTheirKinds) {
+  // Blindness plays in the frame its gem fires; its row comes last, so the joker and the
+  // black holes keep their own rows and only the plain gems take the blindness row.
+  Layout({"GRRJ", "hhhB", "BGlG"});
+  Tap(2, 0);
+  EXPECT_EQ(main->EffectOfLastFrame(), thePlayingEffect::Blindness);
+  EXPECT_EQ(CountNamed("JokerEffect(Clone)"), 1);
+  EXPECT_EQ(CountNamed("BlackHoleEffect(Clone)"), 3);
+  EXPECT_EQ(CountNamed("BlindnessEffect(Clone)"), 3) << "the fired gem and the two reds";
+  EXPECT_EQ(CountNamed("MatchEffect(Clone)"), 0);
+  const std::vector<std::string> sounds = TakeSounds();
+  EXPECT_EQ(Count(sounds, "JokerMatchSound"), 7);
+  EXPECT_EQ(Count(sounds, "MatchSound"), 0);
+}
+
 TEST_F(MatchStepTest, AFrozenGemScoresAndCountsButStays) {
   Layout({"GBGB", "BGBG", "RRRR"});
   const ObjectRef frozen = Cell(2, 0);

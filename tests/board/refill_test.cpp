@@ -148,7 +148,7 @@ TEST_F(RefillTest, SceneStartFillsEveryCellWithAFallingGem) {
   ASSERT_EQ(main->_arrayOfShapes[0].size(), 9u);
   for (int x = 0; x < 8; ++x) {
     for (int y = 0; y < 9; ++y) {
-      EXPECT_NE(testing::LetterOf(Cell(x, y)->name), '.');
+      EXPECT_NE(LetterOf(Cell(x, y)->name), '.');
       EXPECT_TRUE(engine_->tweens.IsTweening(Cell(x, y)));
     }
   }

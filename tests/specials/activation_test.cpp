@@ -148,7 +148,7 @@ TEST_F(ActivationTest, ASpecialGemStillHeldAsSecondSelectionMakesTheTappedGemFir
   Tap(2, 2);
   EXPECT_EQ(main->EffectOfLastFrame(), thePlayingEffect::BombermanBomb);
   EXPECT_FALSE(tapped) << "the tapped gem went as the bomb would";
-  EXPECT_EQ(testing::LetterOf(Cell(1, 0)->name), 'b') << "the held bomb stays";
+  EXPECT_EQ(LetterOf(Cell(1, 0)->name), 'b') << "the held bomb stays";
 }
 
 TEST_F(ActivationTest, ChangeFateClearsAndScoresTheWholeBoardInOneFrame) {

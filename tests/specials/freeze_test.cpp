@@ -201,11 +201,11 @@ TEST_F(FreezeTest, ThawingLeavesUntaggedAndSkipsAGemTakenOffTheBoard) {
   EXPECT_EQ(right->tag, "Untagged");
   EXPECT_EQ(below->tag, "Untagged");
   ExpectFrozen(Frozen(), Ring(2, 2, 2));
-  EXPECT_EQ(testing::LetterOf(Cell(1, 2)->name), '.') << "only the closing refill fills it";
+  EXPECT_EQ(LetterOf(Cell(1, 2)->name), '.') << "only the closing refill fills it";
 
   Step(kFramesPerRing);
   EXPECT_TRUE(Frozen().empty());
-  EXPECT_NE(testing::LetterOf(Cell(1, 2)->name), '.');
+  EXPECT_NE(LetterOf(Cell(1, 2)->name), '.');
 }
 
 TEST_F(FreezeTest, ARingWithNoTileOnTheBoardStillWaitsItsFullTime) {
@@ -221,9 +221,9 @@ TEST_F(FreezeTest, ARingWithNoTileOnTheBoardStillWaitsItsFullTime) {
   EXPECT_TRUE(Frozen().empty());
   EXPECT_TRUE(Ice().empty()) << "nothing to freeze in rings 2 and 3";
   Step(2 * kFramesPerRing - 1);
-  EXPECT_EQ(testing::LetterOf(Cell(0, 0)->name), '.') << "rings 2 and 3 still wait";
+  EXPECT_EQ(LetterOf(Cell(0, 0)->name), '.') << "rings 2 and 3 still wait";
   Step();
-  EXPECT_NE(testing::LetterOf(Cell(0, 0)->name), '.');
+  EXPECT_NE(LetterOf(Cell(0, 0)->name), '.');
 }
 
 class FreezeNoRingTest : public FreezeTest, public ::testing::WithParamInterface<int> {};
@@ -234,7 +234,7 @@ TEST_P(FreezeNoRingTest, RefillsAtOnceSoTheBusyBoardScoresNothingInThatFrame) {
   Tap(2, 4);
   EXPECT_TRUE(Frozen().empty());
   EXPECT_TRUE(Ice().empty());
-  EXPECT_NE(testing::LetterOf(Cell(2, 4)->name), '.') << "refilled in the tap's frame";
+  EXPECT_NE(LetterOf(Cell(2, 4)->name), '.') << "refilled in the tap's frame";
   EXPECT_TRUE(BoardBusy());
   // The refill ran before the match step, which then found the board busy: the freeze gem
   // reached the level bar through the clear list but added nothing to the score.

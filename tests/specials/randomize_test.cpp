@@ -143,8 +143,8 @@ TEST_P(RandomizeRejectTest, NeverTakesSuchAGemAndOnlyRefills) {
   EXPECT_EQ(engine_->routines.Count(), running);
   for (int x = 0; x < 3; ++x) {
     for (int y = 0; y < 3; ++y) {
-      if (testing::LetterOf(before[x][y]->name) == '.') {
-        EXPECT_NE(testing::LetterOf(Cell(x, y)->name), '.') << "refilled " << x << "," << y;
+      if (LetterOf(before[x][y]->name) == '.') {
+        EXPECT_NE(LetterOf(Cell(x, y)->name), '.') << "refilled " << x << "," << y;
       } else {
         EXPECT_TRUE(Cell(x, y) == before[x][y]) << "left in place " << x << "," << y;
       }
@@ -174,7 +174,7 @@ TEST_F(RandomizeTest, ATappedGemSwapsGemsAtRestOnePairEveryThreeFramesThenRefill
   Tap(2, 2);
   for (int frame = 0; frame < 3 * (kBound + 1) + 6; ++frame) {
     if (frame > 0) Step();
-    if (testing::LetterOf(Cell(2, 2)->name) != '.') {
+    if (LetterOf(Cell(2, 2)->name) != '.') {
       refillFrame = frame;
       break;
     }

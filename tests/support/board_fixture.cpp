@@ -1,24 +1,46 @@
 #include "support/board_fixture.h"
 
-#include <map>
+#include <algorithm>
+
+#include "specials/gem_kinds.h"
 
 namespace gemtide::testing {
 
 namespace {
-const std::map<char, std::string>& Kinds() {
-  static const std::map<char, std::string> kinds = {
-      {'R', "Red"},       {'B', "Blue"},       {'G', "Green"},      {'Y', "Yellow"},
-      {'P', "Purple"},    {'O', "Orange"},     {'J', "Joker"},      {'.', "Empty"},
-      {'r', "Randomize"}, {'c', "ChangeFate"}, {'f', "FlappyBird"}, {'t', "ResetTime"},
-      {'h', "BlackHole"}, {'b', "Bomb"},       {'z', "Freeze"},     {'i', "IncreaseTime"},
-      {'l', "Blindness"}};
-  return kinds;
-}
+// The plain gems and the empty cell marker, by their templates' names in the scene.
+constexpr std::pair<char, const char*> kPlainLetters[] = {
+    {'R', "Red"},    {'B', "Blue"},   {'G', "Green"}, {'Y', "Yellow"},
+    {'P', "Purple"}, {'O', "Orange"}, {'.', "Empty"}};
+// The kinds of the gem table, by the field of their gem template.
+struct KindLetter {
+  TemplateRef Main::*gem;
+  char letter;
+};
+constexpr KindLetter kKindLetters[] = {
+    {&Main::_theJokerGem, 'J'},        {&Main::_theRandomizeGem, 'r'},
+    {&Main::_theChangeFateGem, 'c'},   {&Main::_theFlappyBirdGem, 'f'},
+    {&Main::_theResetimeGem, 't'},     {&Main::_theBlackHoleGem, 'h'},
+    {&Main::_theBombGem, 'b'},         {&Main::_theFreezeGem, 'z'},
+    {&Main::_theIncreasetimeGem, 'i'}, {&Main::_theBlindnessGem, 'l'}};
 }  // namespace
 
-char LetterOf(const std::string& instanceName) {
-  for (const auto& [letter, name] : Kinds())
-    if (instanceName == name + "(Clone)") return letter;
+void BoardFixture::LearnLetters() {
+  letters_.clear();
+  for (const auto& [letter, name] : kPlainLetters) {
+    const TemplateRef* t = engine_->FindTemplate(name);
+    ASSERT_NE(t, nullptr) << name;
+    letters_.emplace_back(letter, *t);
+  }
+  for (const GemKind& kind : kGemKinds) {
+    const auto known = std::ranges::find(kKindLetters, kind.gem, &KindLetter::gem);
+    ASSERT_NE(known, std::end(kKindLetters)) << "a kind of the gem table has no letter";
+    letters_.emplace_back(known->letter, main->*kind.gem);
+  }
+}
+
+char BoardFixture::LetterOf(const std::string& instanceName) const {
+  for (const auto& [letter, t] : letters_)
+    if (instanceName == InstanceName(t)) return letter;
   return '?';
 }
 
@@ -53,6 +75,7 @@ void BoardFixture::StartGame(std::vector<std::string> sets) {
   engine_->Step({});
   main = engine_->world.Find("Board")->GetBehaviour<Main>();
   ASSERT_NE(main, nullptr);
+  LearnLetters();
   if (!roundStarted_) return;
   for (int i = 0; i < 300 && main->isCountingDown; ++i) engine_->Step({});
   ASSERT_FALSE(main->isCountingDown);
@@ -63,7 +86,7 @@ void BoardFixture::Layout(const std::vector<std::string>& rowsTopDown) {
   const int width = static_cast<int>(rowsTopDown[0].size());
   for (auto& column : main->_arrayOfShapes) {
     for (ObjectRef& cell : column) {
-      for (TweenHandle t : engine_->tweens.TweensOf(cell, true)) engine_->tweens.Kill(t);
+      engine_->tweens.DropTarget(cell);
       engine_->Destroy(cell);
     }
   }
@@ -74,12 +97,11 @@ void BoardFixture::Layout(const std::vector<std::string>& rowsTopDown) {
     ASSERT_EQ(static_cast<int>(rowsTopDown[row].size()), width) << "row " << row;
     for (int x = 0; x < width; ++x) {
       const int y = height - 1 - row;
-      const auto kind = Kinds().find(rowsTopDown[row][x]);
-      ASSERT_NE(kind, Kinds().end()) << "unknown letter " << rowsTopDown[row][x];
-      const TemplateRef* t = engine_->FindTemplate(kind->second);
-      ASSERT_NE(t, nullptr) << kind->second;
+      const char letter = rowsTopDown[row][x];
+      const auto kind = std::ranges::find(letters_, letter, &std::pair<char, TemplateRef>::first);
+      ASSERT_NE(kind, letters_.end()) << "unknown letter " << letter;
       main->_arrayOfShapes[x][y] =
-          engine_->Instantiate(*t, {float(x), float(y), -1}, Quat::Identity());
+          engine_->Instantiate(kind->second, {float(x), float(y), -1}, Quat::Identity());
     }
   }
   sounds_.clear();

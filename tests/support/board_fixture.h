@@ -35,6 +35,8 @@ class BoardFixture : public ::testing::Test {
   // One-shot sounds heard since the last call, in order.
   std::vector<std::string> TakeSounds();
   int CountNamed(const std::string& name) const;
+  // The layout's letter of an instance, '?' for none.
+  char LetterOf(const std::string& instanceName) const;
 
   Log log_;
   std::unique_ptr<Store> store_ = Store::InMemory();
@@ -45,8 +47,10 @@ class BoardFixture : public ::testing::Test {
   std::vector<std::string> notes_;  // announcements as shown
   std::vector<std::string> logLines_;
   bool roundStarted_ = true;  // StartGame lets the countdown run out first
-};
 
-char LetterOf(const std::string& instanceName);
+ private:
+  void LearnLetters();
+  std::vector<std::pair<char, TemplateRef>> letters_;  // the templates a layout's letters name
+};
 
 }  // namespace gemtide::testing
