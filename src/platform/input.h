@@ -42,6 +42,7 @@ struct Input {
     pointer = pointerPixels;
   }
   constexpr bool Pressed() const { return fire1Down || mouse0Down; }
+  constexpr bool operator==(const Input&) const = default;
 };
 
 }  // namespace gemtide
