@@ -2,7 +2,7 @@
 // the bot. A replay, or a keyboard cursor over the board, is one more source.
 #pragma once
 
-#include <cstdint>
+#include <utility>
 
 #include "app/bot.h"
 #include "app/input_script.h"

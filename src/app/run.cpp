@@ -12,7 +12,6 @@
 #include "app/ad_settings.h"
 #include "app/input_script.h"
 #include "app/input_source.h"
-#include "app/loops.h"
 #include "app/session.h"
 #include "game/game.h"
 #include "platform/engine.h"

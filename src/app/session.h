@@ -1,7 +1,10 @@
-// What one run of the program holds, and the frame that both its loops run: input from the
-// run's one source, the step, the checks, the settings, the sound and a screenshot.
+// What one run of the program holds, and how its frames go by: headless as fast as they run,
+// or in the window at a steady 60 frames a second. Both loops run the same frame (RunFrame):
+// input from the run's one source, the step, the checks, the settings, the sound and a
+// screenshot; the window adds its events, the picture and the pacing.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +48,11 @@ int ReportFailure(const std::string& message);
 bool Done(const Options& options, const Session& session);
 // Runs the engine's next frame with the source's input, and what follows it.
 void RunFrame(const Options& options, Session& session);
+void RunHeadless(const Options& options, Session& session);
+// `started`: when the program started, which the first frame shown and the frame times count
+// from. Fails only when the frame times cannot be written.
+Status RunWindow(const Options& options, Session& session,
+                 std::chrono::steady_clock::time_point started);
 // The end of a run: the bot's summary, the trace's quit, the dump; returns the exit status.
 int CloseSession(const Options& options, Session& session);
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
@@ -24,30 +26,18 @@ Error SdlError(const std::string& what) {
   return Error{"view: " + what + ": " + SDL_GetError()};
 }
 
+// The keys the game reads, besides the back key.
+constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
+    {SDLK_UP, Key::Up},       {SDLK_DOWN, Key::Down},    {SDLK_LEFT, Key::Left},
+    {SDLK_RIGHT, Key::Right}, {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter},
+    {SDLK_SPACE, Key::Space}, {SDLK_TAB, Key::Tab},      {SDLK_m, Key::M},
+    {SDLK_F11, Key::F11},
+};
+
 std::optional<Key> KeyOf(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_UP:
-      return Key::Up;
-    case SDLK_DOWN:
-      return Key::Down;
-    case SDLK_LEFT:
-      return Key::Left;
-    case SDLK_RIGHT:
-      return Key::Right;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Key::Enter;
-    case SDLK_SPACE:
-      return Key::Space;
-    case SDLK_TAB:
-      return Key::Tab;
-    case SDLK_m:
-      return Key::M;
-    case SDLK_F11:
-      return Key::F11;
-    default:
-      return std::nullopt;
-  }
+  for (const auto& [code, key] : kKeys)
+    if (code == sym) return key;
+  return std::nullopt;
 }
 
 }  // namespace
