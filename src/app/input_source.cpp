@@ -2,7 +2,7 @@
 
 namespace gemtide {
 
-void WindowSource::Polled(const Input& window) {
+void WindowSource::FromWindow(const Input& window) {
   pending_.escapeDown |= window.escapeDown;
   pending_.keysDown |= window.keysDown;
   // The pointer stays where a pending press went down until a frame takes it.

@@ -15,7 +15,7 @@ class InputSource {
  public:
   virtual ~InputSource() = default;
   // What the window polled since its last poll; a headless run polls nothing.
-  virtual void Polled(const Input& window) = 0;
+  virtual void FromWindow(const Input& window) = 0;
   // The input of the frame the engine runs next (engine.framesRun()).
   virtual Input Next(const Engine& engine) = 0;
 };
@@ -24,7 +24,7 @@ class InputSource {
 // a press and release within one wake still counts, and a frame after it gets none.
 class WindowSource final : public InputSource {
  public:
-  void Polled(const Input& window) override;
+  void FromWindow(const Input& window) override;
   Input Next(const Engine& engine) override;
 
  private:
@@ -36,7 +36,7 @@ class WindowSource final : public InputSource {
 class ScriptSource final : public InputSource {
  public:
   explicit ScriptSource(InputScript script) : script_(std::move(script)) {}
-  void Polled(const Input&) override {}
+  void FromWindow(const Input&) override {}
   Input Next(const Engine& engine) override;
 
  private:
@@ -47,7 +47,7 @@ class ScriptSource final : public InputSource {
 class BotSource final : public InputSource {
  public:
   explicit BotSource(Bot& bot) : bot_(bot) {}
-  void Polled(const Input& window) override { window_.Polled(window); }
+  void FromWindow(const Input& window) override { window_.FromWindow(window); }
   Input Next(const Engine& engine) override;
 
  private:

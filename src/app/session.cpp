@@ -88,7 +88,7 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
     const Polled polled = s.view->PollEvents();
     if (polled.quit) break;
     RequestFromWindowKeys(polled.input.keysDown, s.engine->settings);
-    s.input->Polled(polled.input);
+    s.input->FromWindow(polled.input);
     for (; pacer.StepDue() && !Done(options, s); pacer.Stepped()) RunFrame(options, s);
     // The picture changes only with the simulation: drawing it again would only cost time.
     if (pacer.steps() > 0) Show(s, pacer, started, woke, frameTimes);

@@ -76,7 +76,7 @@ TEST_F(WindowSourceTest, PressesBetweenFramesWaitForTheNextFrame) {
     size_t frame = 0;
     for (const Event& event : testCase.events) {
       if (const Poll* poll = std::get_if<Poll>(&event)) {
-        source.Polled(poll->polled);
+        source.FromWindow(poll->polled);
       } else {
         EXPECT_EQ(source.Next(engine()), std::get<Take>(event).expected)
             << testCase.what << ", frame " << frame;
@@ -96,7 +96,7 @@ TEST_F(ScriptSourceTest, EachFrameGetsItsOwnEventsWhateverTheWindowDoes) {
   const std::vector<Input> expected{
       PressAt({1, 2}), WithKeys({}, true, {}), {}, PressAt({5, 6}), {}};
   for (size_t frame = 0; frame < expected.size(); ++frame) {
-    source.Polled(WithKeys(PressAt({100, 100}), true, {Key::Enter}));
+    source.FromWindow(WithKeys(PressAt({100, 100}), true, {Key::Enter}));
     ASSERT_EQ(engine().framesRun(), frame);
     const Input input = source.Next(engine());
     EXPECT_EQ(input, expected[frame]) << "frame " << frame;
@@ -121,7 +121,7 @@ TEST_F(BotSourceTest, TheBotPlaysAndOnlyTheWindowsBackKeyPassesThrough) {
     Input window = PressAt({1, 1});
     window.escapeDown = frame == kEscapeFrame;
     window.keysDown.Add(Key::Space);
-    source.Polled(window);
+    source.FromWindow(window);
     Input expected = twin.Next(*engine_);
     expected.escapeDown |= frame == kEscapeFrame;
     const Input input = source.Next(*engine_);
