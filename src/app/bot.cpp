@@ -39,8 +39,7 @@ bool Standing(const Engine& engine, const ObjectRef& button) {
 
 Input Tap(const Engine& engine, Vec3 world) {
   Input input;
-  input.fire1Down = input.mouse0Down = true;
-  input.pointer = engine.camera.WorldToScreen(world);
+  input.Press(engine.camera.WorldToScreen(world));
   return input;
 }
 
@@ -50,9 +49,8 @@ Input TapCell(const Engine& engine, BoardCell cell) {
 
 Input TapBlank(const Engine& engine) {
   Input input;
-  input.fire1Down = input.mouse0Down = true;
-  input.pointer = {engine.camera.screen.x * kBlankViewport.x,
-                   engine.camera.screen.y * kBlankViewport.y};
+  input.Press(
+      {engine.camera.screen.x * kBlankViewport.x, engine.camera.screen.y * kBlankViewport.y});
   return input;
 }
 
@@ -161,8 +159,7 @@ Input Bot::CloseAdvert(const Engine& engine) {
     input.escapeDown = true;  // the back key
   } else {
     const Vec2 screen = engine.camera.screen;
-    input.fire1Down = input.mouse0Down = true;
-    input.pointer = {screen.x - HouseAds::kCloseSize / 2, screen.y - HouseAds::kCloseSize / 2};
+    input.Press({screen.x - HouseAds::kCloseSize / 2, screen.y - HouseAds::kCloseSize / 2});
   }
   return input;
 }

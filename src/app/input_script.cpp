@@ -98,12 +98,10 @@ Input InputScript::For(uint64_t frame, const Camera& camera) {
         input.escapeDown = true;
         break;
       case ScriptEvent::Kind::Tap:
-        input.fire1Down = input.mouse0Down = true;
-        input.pointer = camera.WorldToScreen({e.at.x, e.at.y, 0});
+        input.Press(camera.WorldToScreen({e.at.x, e.at.y, 0}));
         break;
       case ScriptEvent::Kind::TapPixels:
-        input.fire1Down = input.mouse0Down = true;
-        input.pointer = e.at;
+        input.Press(e.at);
         break;
     }
   }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
@@ -22,6 +24,20 @@ constexpr uint64_t kMaxCatchUpFrames = 60;
 
 Error SdlError(const std::string& what) {
   return Error{"view: " + what + ": " + SDL_GetError()};
+}
+
+// The keys the game reads, besides the back key.
+constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
+    {SDLK_UP, Key::Up},       {SDLK_DOWN, Key::Down},    {SDLK_LEFT, Key::Left},
+    {SDLK_RIGHT, Key::Right}, {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter},
+    {SDLK_SPACE, Key::Space}, {SDLK_TAB, Key::Tab},      {SDLK_m, Key::M},
+    {SDLK_F11, Key::F11},
+};
+
+std::optional<Key> KeyOf(SDL_Keycode sym) {
+  for (const auto& [code, key] : kKeys)
+    if (code == sym) return key;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -149,13 +165,13 @@ Polled View::PollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event, polled);
   polled.input = pending_;
-  pending_.escapeDown = pending_.fire1Down = pending_.mouse0Down = false;
+  pending_ = Input{};
+  pending_.pointer = polled.input.pointer;
   return polled;
 }
 
 void View::HandleEvent(const SDL_Event& event, Polled& polled) {
-  auto press = [&] { pending_.fire1Down = pending_.mouse0Down = true; };
-  auto pointAt = [&](float x, float y) { pending_.pointer = Mapping().WindowToLogical({x, y}); };
+  auto pointAt = [&](float x, float y) { return Mapping().WindowToLogical({x, y}); };
   // SDL echoes touches as mouse events; the finger events are the ones read.
   auto fromTouch = [](uint32_t which) { return which == SDL_TOUCH_MOUSEID; };
   switch (event.type) {
@@ -166,25 +182,33 @@ void View::HandleEvent(const SDL_Event& event, Polled& polled) {
       if (event.key.repeat) break;
       if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
         pending_.escapeDown = true;
-      else if (event.key.keysym.sym == SDLK_F11)
-        ToggleFullscreen();
-      else if (event.key.keysym.sym == SDLK_m)
-        polled.toggleMute = true;
+      else if (const std::optional<Key> key = KeyOf(event.key.keysym.sym))
+        pending_.keysDown.Add(*key);
       break;
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
       if (fromTouch(event.button.which)) break;
-      pointAt(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-      if (event.button.button == SDL_BUTTON_LEFT) press();
+      const Vec2 at =
+          pointAt(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+      if (event.button.button == SDL_BUTTON_LEFT)
+        pending_.Press(at);
+      else
+        pending_.pointer = at;
       break;
+    }
     case SDL_MOUSEMOTION:
       if (fromTouch(event.motion.which)) break;
-      pointAt(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+      pending_.pointer =
+          pointAt(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION: {
       const ScreenMapping mapping = Mapping();
-      pointAt(event.tfinger.x * mapping.window.x, event.tfinger.y * mapping.window.y);
-      if (event.type == SDL_FINGERDOWN) press();
+      const Vec2 at =
+          pointAt(event.tfinger.x * mapping.window.x, event.tfinger.y * mapping.window.y);
+      if (event.type == SDL_FINGERDOWN)
+        pending_.Press(at);
+      else
+        pending_.pointer = at;
       break;
     }
     case SDL_RENDER_DEVICE_RESET:
@@ -200,11 +224,14 @@ void View::HandleEvent(const SDL_Event& event, Polled& polled) {
   }
 }
 
-void View::ToggleFullscreen() {
-  if (!window_) return;
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+void View::SetFullscreen(bool fullscreen) {
+  if (!window_ || fullscreen == this->fullscreen()) return;
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     log_.Warn(std::string("view: fullscreen could not be toggled: ") + SDL_GetError());
+}
+
+bool View::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void View::Draw(const Engine& engine, const std::vector<Panel>& panels) {

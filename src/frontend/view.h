@@ -66,9 +66,8 @@ struct ViewOptions {
 
 // What the app needs from the events since the last poll.
 struct Polled {
-  bool quit = false;        // the window's close button
-  bool toggleMute = false;  // M went down
-  Input input;              // presses since the last poll; the pointer where it was last seen
+  bool quit = false;  // the window's close button
+  Input input;        // presses and keys since the last poll; the pointer where it was last seen
 };
 
 // A captured frame, four bytes per pixel in the order red, green, blue, alpha.
@@ -85,9 +84,12 @@ class View {
   View(const View&) = delete;
   View& operator=(const View&) = delete;
 
-  // Pumps SDL's events. F11 toggles desktop fullscreen here; the rest is for the app. Presses
-  // gather until this returns them, so a press and release between two frames still counts.
+  // Pumps SDL's events. Presses and keys gather until this returns them, so a press and
+  // release between two frames still counts.
   Polled PollEvents();
+  // Desktop fullscreen, or the window as it was; a picture without a window has neither.
+  void SetFullscreen(bool fullscreen);
+  bool fullscreen() const;
 
   // Draws the frame the engine just ran; particles advance by the game time of the frames
   // stepped since the last draw. The advert service's panels go over the scene, and the app's
@@ -114,7 +116,6 @@ class View {
   View(Log& log);
   Status Create(const ViewOptions& options);
   void HandleEvent(const SDL_Event& event, Polled& polled);
-  void ToggleFullscreen();
   bool PrepareFrameTarget(Vec2 output);
 
   Log& log_;

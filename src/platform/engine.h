@@ -18,7 +18,8 @@
 //   (i) the immediate-mode interface pass (OnGui);
 //   (j) removals take effect: routines, repeating calls, tweens and colliders of removed
 //       objects go with them;
-//   (k) the caller draws the frame, if a view is attached.
+//   (k) the caller applies a settings change asked during the frame (to the mixer and the
+//       view; `settings` changes only here), then draws the frame, if a view is attached.
 // A scene load or quit asked during a frame takes effect after it; the rest still runs.
 // Objects marked removed are readable until (j) but get no Update, routine or call.
 #pragma once
@@ -43,6 +44,7 @@
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/scene_data.h"
+#include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/tween.h"
 
@@ -109,6 +111,7 @@ class Engine {
   Camera camera;
   Gui gui;
   Input input;
+  SettingsState settings;  // read by behaviours, applied by the app after each frame
   Store& store;
   Log& log;
   const BehaviourRegistry registry;
@@ -118,6 +121,8 @@ class Engine {
   double time() const { return time_; }  // game time, seconds
   float deltaTime() const { return static_cast<float>(kFrameSeconds) * timeScale; }
   uint64_t frame() const { return frame_; }  // the frame now running, from 0
+  // Frames run so far, which is also the frame the next Step runs.
+  uint64_t framesRun() const { return firstFrame_ ? 0 : frame_ + 1; }
 
   // Listeners called at the start of every scene build, with the scene being built.
   void AddSceneListener(std::function<void(const SceneData&)> listener);

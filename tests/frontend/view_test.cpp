@@ -159,13 +159,20 @@ SDL_Event Finger(uint32_t type, float x, float y) {
   return e;
 }
 
-SDL_Event Key(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN, uint8_t repeat = 0) {
+SDL_Event KeyDown(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
+                  uint8_t repeat = 0) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = sym;
   e.key.keysym.scancode = scancode;
   e.key.repeat = repeat;
   return e;
+}
+
+KeySet Keys(std::initializer_list<Key> keys) {
+  KeySet set;
+  for (Key key : keys) set.Add(key);
+  return set;
 }
 
 SDL_Event Quit() {
@@ -185,7 +192,9 @@ TEST_F(ViewTest, EventsBecomeTheEnginesInputInLogicalPixels) {
   struct Case {
     const char* what;
     std::vector<SDL_Event> events;
-    bool fire, escape, mute, quit;
+    bool fire, escape;
+    KeySet keys;
+    bool quit;
     Vec2 pointer;
   };
   const std::vector<Case> cases{
@@ -193,29 +202,29 @@ TEST_F(ViewTest, EventsBecomeTheEnginesInputInLogicalPixels) {
        {Mouse(SDL_MOUSEBUTTONDOWN, 540, 240), Mouse(SDL_MOUSEBUTTONUP, 540, 240)},
        true,
        false,
-       false,
+       {},
        false,
        {270, 720}},
       {"a right click moves the pointer only",
        {Mouse(SDL_MOUSEBUTTONDOWN, 300, 0, SDL_BUTTON_RIGHT)},
        false,
        false,
-       false,
+       {},
        false,
        {30, 960}},
-      {"moving", {Mouse(SDL_MOUSEMOTION, 810, 960)}, false, false, false, false, {540, 0}},
+      {"moving", {Mouse(SDL_MOUSEMOTION, 810, 960)}, false, false, {}, false, {540, 0}},
       {"a finger, in coordinates of the whole window",
        {Finger(SDL_FINGERDOWN, 0.5f, 0.25f)},
        true,
        false,
-       false,
+       {},
        false,
        {270, 720}},
       {"a finger moving",
        {Finger(SDL_FINGERMOTION, 0.5f, 0.5f)},
        false,
        false,
-       false,
+       {},
        false,
        {270, 480}},
       {"the mouse echo of a touch is left to the finger event",
@@ -223,35 +232,57 @@ TEST_F(ViewTest, EventsBecomeTheEnginesInputInLogicalPixels) {
         Mouse(SDL_MOUSEMOTION, 0, 0, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID)},
        false,
        false,
-       false,
+       {},
        false,
        {270, 480}},
-      {"escape", {Key(SDLK_ESCAPE)}, false, true, false, false, {270, 480}},
+      {"escape", {KeyDown(SDLK_ESCAPE)}, false, true, {}, false, {270, 480}},
       {"the back key",
-       {Key(SDLK_AC_BACK, SDL_SCANCODE_AC_BACK)},
+       {KeyDown(SDLK_AC_BACK, SDL_SCANCODE_AC_BACK)},
        false,
        true,
-       false,
+       {},
        false,
        {270, 480}},
-      {"M", {Key(SDLK_m)}, false, false, true, false, {270, 480}},
+      {"M", {KeyDown(SDLK_m)}, false, false, Keys({Key::M}), false, {270, 480}},
       {"a held key's repeats",
-       {Key(SDLK_m, SDL_SCANCODE_M, 1), Key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 1)},
+       {KeyDown(SDLK_m, SDL_SCANCODE_M, 1), KeyDown(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 1)},
        false,
        false,
-       false,
+       {},
        false,
        {270, 480}},
-      {"F11 without a window", {Key(SDLK_F11)}, false, false, false, false, {270, 480}},
-      {"the close button", {Quit()}, false, false, false, true, {270, 480}},
-      {"nothing", {}, false, false, false, false, {270, 480}},
+      {"F11 without a window",
+       {KeyDown(SDLK_F11)},
+       false,
+       false,
+       Keys({Key::F11}),
+       false,
+       {270, 480}},
+      {"the keys a keyboard plays with",
+       {KeyDown(SDLK_UP), KeyDown(SDLK_DOWN), KeyDown(SDLK_LEFT), KeyDown(SDLK_RIGHT),
+        KeyDown(SDLK_RETURN), KeyDown(SDLK_SPACE), KeyDown(SDLK_TAB)},
+       false,
+       false,
+       Keys({Key::Up, Key::Down, Key::Left, Key::Right, Key::Enter, Key::Space, Key::Tab}),
+       false,
+       {270, 480}},
+      {"the keypad's Enter",
+       {KeyDown(SDLK_KP_ENTER)},
+       false,
+       false,
+       Keys({Key::Enter}),
+       false,
+       {270, 480}},
+      {"a key the game does not read", {KeyDown(SDLK_q)}, false, false, {}, false, {270, 480}},
+      {"the close button", {Quit()}, false, false, {}, true, {270, 480}},
+      {"nothing", {}, false, false, {}, false, {270, 480}},
   };
   for (const Case& c : cases) {
     const Polled polled = PushAndPoll(*view_, c.events);
     EXPECT_EQ(polled.input.fire1Down, c.fire) << c.what;
     EXPECT_EQ(polled.input.mouse0Down, c.fire) << c.what;
     EXPECT_EQ(polled.input.escapeDown, c.escape) << c.what;
-    EXPECT_EQ(polled.toggleMute, c.mute) << c.what;
+    EXPECT_EQ(polled.input.keysDown, c.keys) << c.what;
     EXPECT_EQ(polled.quit, c.quit) << c.what;
     ExpectNear(polled.input.pointer, c.pointer, c.what);
   }
@@ -259,15 +290,17 @@ TEST_F(ViewTest, EventsBecomeTheEnginesInputInLogicalPixels) {
 
 TEST_F(ViewTest, APressIsKeptUntilThePollThatReturnsIt) {
   OpenOffscreen(540, 960);
-  const Polled first =
-      PushAndPoll(*view_, {Mouse(SDL_MOUSEBUTTONDOWN, 100, 100), Mouse(SDL_MOUSEBUTTONUP, 100, 100),
-                           Mouse(SDL_MOUSEMOTION, 120, 100), Key(SDLK_ESCAPE)});
+  const Polled first = PushAndPoll(
+      *view_, {Mouse(SDL_MOUSEBUTTONDOWN, 100, 100), Mouse(SDL_MOUSEBUTTONUP, 100, 100),
+               Mouse(SDL_MOUSEMOTION, 120, 100), KeyDown(SDLK_ESCAPE), KeyDown(SDLK_TAB)});
   EXPECT_TRUE(first.input.fire1Down) << "released before the poll, still a press";
   EXPECT_TRUE(first.input.escapeDown);
+  EXPECT_EQ(first.input.keysDown, Keys({Key::Tab}));
   ExpectNear(first.input.pointer, {120, 860}, "the latest pointer");
   const Polled second = view_->PollEvents();
   EXPECT_FALSE(second.input.fire1Down) << "taken once";
   EXPECT_FALSE(second.input.escapeDown);
+  EXPECT_TRUE(second.input.keysDown.Empty());
   ExpectNear(second.input.pointer, {120, 860}, "the pointer stays where it was");
 }
 

@@ -353,6 +353,25 @@ TEST_F(EngineTest, GameTimeFollowsTheTimeScale) {
   EXPECT_EQ(engine().frame(), 120u);
 }
 
+// The first frame is frame 0, so the count of frames run is one ahead of the frame once any
+// has run, and the same before.
+TEST_F(EngineTest, FramesRunCountsWhatTheFrameNumberCannot) {
+  struct Count {
+    uint64_t frame, framesRun;
+  };
+  std::vector<Count> counts{{engine().frame(), engine().framesRun()}};
+  for (int i = 0; i < 3; ++i) {
+    Step();
+    counts.push_back({engine().frame(), engine().framesRun()});
+  }
+  const std::vector<std::pair<uint64_t, uint64_t>> expected{{0, 0}, {0, 1}, {1, 2}, {2, 3}};
+  ASSERT_EQ(counts.size(), expected.size());
+  for (size_t i = 0; i < counts.size(); ++i) {
+    EXPECT_EQ(counts[i].frame, expected[i].first) << "after " << i << " steps";
+    EXPECT_EQ(counts[i].framesRun, expected[i].second) << "after " << i << " steps";
+  }
+}
+
 TEST_F(EngineTest, QuitIsARequestTheFrameOutlives) {
   engine().LoadSceneData(SceneOf({"A"}));
   Step();

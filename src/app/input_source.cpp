@@ -1,0 +1,36 @@
+#include "app/input_source.h"
+
+namespace gemtide {
+
+void WindowSource::FromWindow(const Input& window) {
+  pending_.escapeDown |= window.escapeDown;
+  pending_.keysDown |= window.keysDown;
+  // The pointer stays where a pending press went down until a frame takes it.
+  if (window.Pressed()) {
+    pending_.fire1Down |= window.fire1Down;
+    pending_.mouse0Down |= window.mouse0Down;
+    pending_.pointer = window.pointer;
+  } else if (!pending_.Pressed()) {
+    pending_.pointer = window.pointer;
+  }
+  lastPointer_ = window.pointer;
+}
+
+Input WindowSource::Next(const Engine&) {
+  const Input taken = pending_;
+  pending_ = Input{};
+  pending_.pointer = lastPointer_;
+  return taken;
+}
+
+Input ScriptSource::Next(const Engine& engine) {
+  return script_.For(engine.framesRun(), engine.camera);
+}
+
+Input BotSource::Next(const Engine& engine) {
+  Input input = bot_.Next(engine);
+  input.escapeDown |= window_.Next(engine).escapeDown;
+  return input;
+}
+
+}  // namespace gemtide

@@ -1,0 +1,58 @@
+// Where a run's presses come from, chosen once when it opens: the window, an input script or
+// the bot. A replay, or a keyboard cursor over the board, is one more source.
+#pragma once
+
+#include <utility>
+
+#include "app/bot.h"
+#include "app/input_script.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+
+namespace gemtide {
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // What the window polled since its last poll; a headless run polls nothing.
+  virtual void FromWindow(const Input& window) = 0;
+  // The input of the frame the engine runs next (engine.framesRun()).
+  virtual Input Next(const Engine& engine) = 0;
+};
+
+// The player at the window. Presses between two frames are kept until a frame takes them, so
+// a press and release within one wake still counts, and a frame after it gets none.
+class WindowSource final : public InputSource {
+ public:
+  void FromWindow(const Input& window) override;
+  Input Next(const Engine& engine) override;
+
+ private:
+  Input pending_;
+  Vec2 lastPointer_;  // where the last poll saw the pointer
+};
+
+// An input script's events, each at its frame; the window's presses are not its own.
+class ScriptSource final : public InputSource {
+ public:
+  explicit ScriptSource(InputScript script) : script_(std::move(script)) {}
+  void FromWindow(const Input&) override {}
+  Input Next(const Engine& engine) override;
+
+ private:
+  InputScript script_;
+};
+
+// The bot's presses; of the window's, only the back key, so that the demo still quits on it.
+class BotSource final : public InputSource {
+ public:
+  explicit BotSource(Bot& bot) : bot_(bot) {}
+  void FromWindow(const Input& window) override { window_.FromWindow(window); }
+  Input Next(const Engine& engine) override;
+
+ private:
+  Bot& bot_;
+  WindowSource window_;
+};
+
+}  // namespace gemtide

@@ -1,0 +1,118 @@
+#include "app/session.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/apply_settings.h"
+#include "app/dump.h"
+#include "app/frame_pacer.h"
+#include "app/frame_times.h"
+#include "game/game.h"
+
+namespace gemtide {
+
+namespace {
+
+// The exit status of a run stopped by a broken invariant.
+constexpr int kBrokenInvariant = 3;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+Clock::time_point At(Clock::time_point started, double seconds) {
+  return started +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Draws the frames just simulated and shows them when the pacer says.
+void Show(Session& s, const FramePacer& pacer, Clock::time_point started, Clock::time_point woke,
+          std::optional<FrameTimes>& frameTimes) {
+  const Engine& engine = *s.engine;
+  s.view->Draw(engine, s.notice->Panels(engine.frame()));
+  const Clock::time_point drawn = Clock::now();
+  std::this_thread::sleep_until(At(started, pacer.PresentAt(s.view->vsync(), engine.framesRun())));
+  const Clock::time_point presenting = Clock::now();
+  s.view->Present();
+  const Clock::time_point shown = Clock::now();
+  s.mixer->MakeHeldClips();
+  if (frameTimes)
+    frameTimes->Shown(Seconds(shown - started),
+                      Seconds(drawn - woke) + Seconds(shown - presenting));
+  if (engine.framesRun() == 1) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown - started);
+    s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");
+  }
+}
+
+}  // namespace
+
+int ReportFailure(const std::string& message) {
+  std::fprintf(stderr, "gemtide: %s\n", message.c_str());
+  return 1;
+}
+
+bool Done(const Options& options, const Session& s) {
+  return s.quit || s.breach || (options.frames && s.engine->framesRun() >= *options.frames) ||
+         (options.rounds && s.bot->stats().rounds >= static_cast<int64_t>(*options.rounds));
+}
+
+void RunFrame(const Options& options, Session& s) {
+  Engine& engine = *s.engine;
+  engine.Step(s.input->Next(engine));
+  if (s.checker) s.breach = s.checker->AfterFrame(engine);
+  ApplySettings(engine.settings, s.mixer.get(), s.view.get());
+  if (s.mixer) s.mixer->Play(engine.audio);
+  if (engine.QuitRequested()) s.quit = true;
+  if (s.view && options.screenshotFrame && *options.screenshotFrame == engine.frame()) {
+    s.view->Draw(engine, s.notice->Panels(engine.frame()));
+    if (Status saved = s.view->SavePng(options.screenshot); !saved) s.log.Warn(saved.message());
+  }
+}
+
+void RunHeadless(const Options& options, Session& s) {
+  while (!Done(options, s)) RunFrame(options, s);
+}
+
+Status RunWindow(const Options& options, Session& s, Clock::time_point started) {
+  std::optional<FrameTimes> frameTimes;
+  if (!options.frameTimes.empty()) frameTimes.emplace(kFrameSeconds);
+  FramePacer pacer(Seconds(Clock::now() - started));
+  while (!Done(options, s)) {
+    const Clock::time_point woke = Clock::now();
+    pacer.Woke(Seconds(woke - started));
+    const Polled polled = s.view->PollEvents();
+    if (polled.quit) break;
+    RequestFromWindowKeys(polled.input.keysDown, s.engine->settings);
+    s.input->FromWindow(polled.input);
+    for (; pacer.StepDue() && !Done(options, s); pacer.Stepped()) RunFrame(options, s);
+    // The picture changes only with the simulation: drawing it again would only cost time.
+    if (pacer.steps() > 0) Show(s, pacer, started, woke, frameTimes);
+    const double ahead = pacer.SleepBeforeNextWake(Seconds(Clock::now() - started));
+    if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+  }
+  if (!frameTimes) return Status::Ok();
+  s.log.Line("frame times: " + frameTimes->Summarise().Describe());
+  return frameTimes->Write(options.frameTimes);
+}
+
+int CloseSession(const Options& options, Session& s) {
+  if (s.bot) std::fputs(s.bot->Summary().c_str(), stdout);
+  if (s.trace && s.quit) s.trace->Quit();
+  // The dump shows the scene as a broken invariant left it, too.
+  if (!options.dump.empty()) {
+    if (Status written = WriteDump(options.dump, Dump(*s.engine, GameDumpSections())); !written)
+      return ReportFailure(written.message());
+  }
+  if (s.breach) {
+    std::fprintf(stderr, "gemtide: invariant broken: %s\n", s.breach->Message().c_str());
+    return kBrokenInvariant;
+  }
+  return 0;
+}
+
+}  // namespace gemtide

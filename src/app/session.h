@@ -1,0 +1,59 @@
+// What one run of the program holds, and how its frames go by: headless as fast as they run,
+// or in the window at a steady 60 frames a second. Both loops run the same frame (RunFrame):
+// input from the run's one source, the step, the checks, the settings, the sound and a
+// screenshot; the window adds its events, the picture and the pacing.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ads/house_ads.h"
+#include "app/bot.h"
+#include "app/input_source.h"
+#include "app/options.h"
+#include "app/store_notice.h"
+#include "app/trace.h"
+#include "frontend/mixer.h"
+#include "frontend/view.h"
+#include "game/invariants.h"
+#include "platform/engine.h"
+
+namespace gemtide {
+
+// In the order it must be torn down (last first).
+struct Session {
+  Log log;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<HouseAds> ads;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Trace> trace;
+  std::optional<Bot> bot;
+  std::unique_ptr<InputSource> input;  // chosen once, when the run opens
+  std::optional<InvariantChecker> checker;
+  std::optional<StoreNotice> notice;
+  std::unique_ptr<View> view;    // in the window, or headless for a screenshot
+  std::unique_ptr<Mixer> mixer;  // in the window only
+
+  bool quit = false;  // the game asked to quit
+  std::optional<Breach> breach;
+};
+
+// Prints why the run cannot go on and returns the exit status of a failed run.
+int ReportFailure(const std::string& message);
+
+// Whether the run is over: the game quit, an invariant broke, or the frames or the bot's
+// rounds asked for are done.
+bool Done(const Options& options, const Session& session);
+// Runs the engine's next frame with the source's input, and what follows it.
+void RunFrame(const Options& options, Session& session);
+void RunHeadless(const Options& options, Session& session);
+// `started`: when the program started, which the first frame shown and the frame times count
+// from. Fails only when the frame times cannot be written.
+Status RunWindow(const Options& options, Session& session,
+                 std::chrono::steady_clock::time_point started);
+// The end of a run: the bot's summary, the trace's quit, the dump; returns the exit status.
+int CloseSession(const Options& options, Session& session);
+
+}  // namespace gemtide
