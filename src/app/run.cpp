@@ -129,7 +129,7 @@ int Run(const Options& options) {
   s.engine = std::make_unique<Engine>(config, std::move(registry), *s.store, s.log);
   Engine& engine = *s.engine;
   if (!options.trace.empty()) {
-    Result<std::unique_ptr<Trace>> trace = Trace::Open(options.trace, engine, *s.store, s.log);
+    Result<std::unique_ptr<Trace>> trace = Trace::Open(options.trace, engine);
     if (!trace) return Fail(trace.error().message);
     s.trace = std::move(*trace);
   }

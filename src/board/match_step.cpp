@@ -43,6 +43,7 @@ void Main::MatchStep(std::vector<ObjectRef>& clearList) {
   if (n == 5) engine->StartRoutine(*this, ShowMessage(_Message, "Outstanding"));
   if (n >= 6) engine->StartRoutine(*this, ShowMessage(_Message, "Marvelous"));
   _scoreTotal += n * _scoreIncrement;
+  engine->events.Post(PointsScored{n * _scoreIncrement, CentreOf(clearList)});
 
   using E = thePlayingEffect;
   const EffectRow rows[] = {

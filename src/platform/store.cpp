@@ -20,6 +20,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "platform/events.h"
+
 namespace gemtide {
 
 namespace fs = std::filesystem;
@@ -397,7 +399,7 @@ Status Store::Set(std::string_view key, int value) {
     }
     failure_ = WritePending();
   }
-  if (onWrite) onWrite(key, Get(key));
+  if (events) events->Post(StoreWritten{std::string(key), Get(key)});
   if (failure_.empty()) return Status::Ok();
   return Error{"cannot save " + std::string(key) + " in " + path_.string() + ": " + failure_};
 }
