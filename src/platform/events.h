@@ -54,7 +54,7 @@ struct SoundPlayed {
 };
 
 // Points added to the score for a set of cleared gems, at their centre: where a floating
-// "+N" belongs.
+// "+N" belongs. The match step posts one per pass, for every run it clears at once.
 struct PointsScored {
   int points = 0;
   Vec3 position;
