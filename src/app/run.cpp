@@ -117,7 +117,7 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
   s.engine = std::make_unique<Engine>(config, std::move(registry), *s.store, s.log);
   Engine& engine = *s.engine;
   if (!options.trace.empty()) {
-    Result<std::unique_ptr<Trace>> trace = Trace::Open(options.trace, engine, *s.store, s.log);
+    Result<std::unique_ptr<Trace>> trace = Trace::Open(options.trace, engine);
     if (!trace) return ReportFailure(trace.error().message);
     s.trace = std::move(*trace);
   }

@@ -2,25 +2,56 @@
 
 #include <nlohmann/json.hpp>
 
+#include <variant>
+
 namespace gemtide {
 
-Result<std::unique_ptr<Trace>> Trace::Open(const std::filesystem::path& path, Engine& engine,
-                                           Store& store, Log& log) {
+namespace {
+
+using Json = nlohmann::json;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+// What the trace writes of an event besides its frame; null for what only the view needs.
+Json Fields(const EventData& data) {
+  return std::visit(Overloaded{
+                        // Every one-shot and every play is a sound heard, repeats included.
+                        [](const SoundPlayed& e) {
+                          return Json{{"event", "sound"}, {"clip", e.clip}};
+                        },
+                        [](const Announcement& e) {
+                          return Json{{"event", "message"}, {"text", e.text}};
+                        },
+                        [](const SceneStarted& e) {
+                          return Json{{"event", "scene"}, {"name", e.name}};
+                        },
+                        [](const StoreWritten& e) {
+                          return Json{{"event", "store"}, {"key", e.key}, {"value", e.value}};
+                        },
+                        [](const LogLine& e) {
+                          return Json{{"event", "log"}, {"line", e.line}};
+                        },
+                        [](const ObjectRemoved&) { return Json(); },
+                        [](const PointsScored&) { return Json(); },
+                    },
+                    data);
+}
+
+std::string Dumped(const Json& line) {
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Trace>> Trace::Open(const std::filesystem::path& path, Engine& engine) {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (!file) return Error{path.string() + ": cannot write the trace"};
   std::unique_ptr<Trace> trace(new Trace(file, engine));
   Trace* t = trace.get();
-  engine.audio.AddListener([t](const AudioModel::Event& e) {
-    // Every one-shot and every play call is a sound heard, repeats included.
-    if (e.kind == AudioModel::EventKind::OneShot || e.kind == AudioModel::EventKind::Play)
-      t->Write("sound", "clip", e.clip);
-  });
-  engine.AddNoteListener([t](std::string_view event, std::string_view text) {
-    t->Write(std::string(event), "text", std::string(text));
-  });
-  engine.AddSceneListener([t](const SceneData& scene) { t->Write("scene", "name", scene.name); });
-  store.onWrite = [t](std::string_view key, int value) { t->WriteStore(key, value); };
-  log.AddListener([t](std::string_view line) { t->Write("log", "line", std::string(line)); });
+  engine.events.AddListener([t](const Event& e) { t->Write(e); });
   return trace;
 }
 
@@ -28,22 +59,19 @@ Trace::~Trace() {
   std::fclose(file_);
 }
 
-void Trace::Write(const std::string& event, const char* field, const std::string& value) {
-  nlohmann::json line{{"frame", engine_.frame()}, {"event", event}};
-  if (field) line[field] = value;
-  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::fprintf(file_, "%s\n", text.c_str());
+void Trace::Write(const Event& event) {
+  Json line = Fields(event.data);
+  if (line.is_null()) return;
+  line["frame"] = event.frame;
+  WriteLine(Dumped(line));
 }
 
-void Trace::WriteStore(std::string_view key, int value) {
-  nlohmann::json line{
-      {"frame", engine_.frame()}, {"event", "store"}, {"key", key}, {"value", value}};
-  std::fprintf(file_, "%s\n",
-               line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+void Trace::WriteLine(const std::string& line) {
+  std::fprintf(file_, "%s\n", line.c_str());
 }
 
 void Trace::Quit() {
-  Write("quit", nullptr, {});
+  WriteLine(Dumped(Json{{"frame", engine_.frame()}, {"event", "quit"}}));
 }
 
 }  // namespace gemtide

@@ -14,16 +14,17 @@ namespace gemtide {
 
 class Trace {
  public:
-  // Opens `path` for writing and listens to everything the engine, the store and the log say.
-  static Result<std::unique_ptr<Trace>> Open(const std::filesystem::path& path, Engine& engine,
-                                             Store& store, Log& log);
+  // Opens `path` for writing and listens to the engine's events, which its store and log post
+  // to as well. Each line is written as its event is posted, so lines keep the order in which
+  // things happened, between frames too.
+  static Result<std::unique_ptr<Trace>> Open(const std::filesystem::path& path, Engine& engine);
   ~Trace();
   void Quit();  // the run ends because the game asked to quit
 
  private:
   Trace(std::FILE* file, const Engine& engine) : file_(file), engine_(engine) {}
-  void Write(const std::string& event, const char* field, const std::string& value);
-  void WriteStore(std::string_view key, int value);
+  void Write(const Event& event);
+  void WriteLine(const std::string& line);
 
   std::FILE* file_;
   const Engine& engine_;

@@ -33,6 +33,7 @@ void Main::MatchStep(FrameStep& step) {
   if (n == 5) engine->StartRoutine(*this, ShowMessage(_Message, "Outstanding"));
   if (n >= 6) engine->StartRoutine(*this, ShowMessage(_Message, "Marvelous"));
   _scoreTotal += n * _scoreIncrement;
+  engine->events.Post(PointsScored{n * _scoreIncrement, CentreOf(clearList)});
 
   // The first row that claims an entry: the joker's, then the special kinds in the
   // activation's order; none claims a plain gem.

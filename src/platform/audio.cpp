@@ -1,21 +1,21 @@
 #include "platform/audio.h"
 
 #include "platform/components.h"
+#include "platform/events.h"
 
 namespace gemtide {
 
 void AudioModel::Record(Event event) {
-  for (auto& listener : listeners_) listener(event);
+  // Every one-shot and every play is a sound heard, repeats included.
+  if (events && (event.kind == EventKind::OneShot || event.kind == EventKind::Play))
+    events->Post(SoundPlayed{event.clip, event.source, event.kind == EventKind::OneShot, event.loop,
+                             event.volume});
   frameEvents_.push_back(std::move(event));
 }
 
 void AudioModel::BeginFrame(uint64_t frame) {
   frame_ = frame;
   frameEvents_.clear();
-}
-
-void AudioModel::AddListener(std::function<void(const Event&)> listener) {
-  listeners_.push_back(std::move(listener));
 }
 
 void AudioSource::PlayOneShot(const Sound& sound) {

@@ -1,13 +1,15 @@
 // What is to be heard, as a model: sources record one-shots, plays, pauses and stops. The
-// window's mixer turns this frame's events into sound; tests and the trace read them back.
+// window's mixer turns this frame's events into sound; each sound heard is posted to the
+// engine's event buffer as well, which the trace reads.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace gemtide {
+
+class Events;
 
 // A sound clip named in the scene data.
 struct Sound {
@@ -34,12 +36,12 @@ class AudioModel {
   const std::vector<Event>& FrameEvents() const { return frameEvents_; }
   void BeginFrame(uint64_t frame);
   uint64_t frame() const { return frame_; }
-  void AddListener(std::function<void(const Event&)> listener);
+
+  Events* events = nullptr;  // where one-shots and plays are posted, as each is recorded
 
  private:
   uint64_t frame_ = 0;
   std::vector<Event> frameEvents_;
-  std::vector<std::function<void(const Event&)>> listeners_;
 };
 
 }  // namespace gemtide

@@ -3,17 +3,26 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/game_time.h"
+
 namespace gemtide {
 
 Engine::Engine(EngineConfig config, BehaviourRegistry registry, Store& store, Log& log)
     : store(store), log(log), registry(std::move(registry)), config_(std::move(config)) {
   world.audio = &audio;
+  audio.events = &events;
+  // The newest engine over a store and log hears them; one made to replace another takes
+  // them over before the old one goes.
+  store.events = &events;
+  log.events = &events;
   random.Seed(config_.seed);
   ads = config_.ads;
   assert(ads && "EngineConfig::ads: hand in an advertising service");
 }
 
 Engine::~Engine() {
+  if (store.events == &events) store.events = nullptr;
+  if (log.events == &events) log.events = nullptr;
   // Routines hold frames that point into behaviours: end them before the objects go.
   routines.Clear();
   tweens.Clear();
@@ -27,6 +36,7 @@ void Engine::Step(const Input& frameInput) {
     time_ += kFrameSeconds * timeScale;
   }
   firstFrame_ = false;
+  events.BeginFrame(frame_);
   input = frameInput;
   ads->Frame(input);
   audio.BeginFrame(frame_);
@@ -90,6 +100,7 @@ void Engine::BuildPendingScene() {
   sceneName_ = scene_->name;
   camera.position = scene_->camera.position;
   camera.halfHeight = scene_->camera.halfHeight;
+  events.Post(SceneStarted{sceneName_});
   for (auto& listener : sceneListeners_) listener(*scene_);
 
   // Scene-object fields may name any placed object, so resolve them once all exist.
@@ -180,7 +191,7 @@ void Engine::RunRepeatingCalls() {
     RepeatingCall& call = repeating_[i];
     GameObject* owner = call.owner.Get();
     if (!owner || owner->removed()) continue;
-    if (time_ + 1e-7 < call.next) continue;
+    if (time_ + kWakeTolerance < call.next) continue;
     call.next += call.period;
     // The call may register more calls; copy what it needs before the vector grows.
     std::function<void()> fn = call.call;
@@ -192,7 +203,7 @@ void Engine::RunDelayedRemovals() {
   std::vector<ObjectRef> due;
   std::erase_if(delayed_, [&](const DelayedRemoval& d) {
     if (!d.object) return true;
-    if (time_ + 1e-7 < d.at) return false;
+    if (time_ + kWakeTolerance < d.at) return false;
     due.push_back(d.object);
     return true;
   });
@@ -214,6 +225,7 @@ void Engine::FlushRemovals() {
   const auto& pending = world.PendingRemovals();
   if (pending.empty()) return;
   for (const ObjectRef& r : pending) {
+    events.Post(RemovalOf(*r));
     routines.DropOwner(r);
     tweens.DropTarget(r);
     physics.DropObject(r);
@@ -285,14 +297,6 @@ void Engine::Repeat(const Behaviour& owner, std::string operation, double first,
 
 void Engine::AddSceneListener(std::function<void(const SceneData&)> listener) {
   sceneListeners_.push_back(std::move(listener));
-}
-
-void Engine::Note(std::string_view event, std::string_view text) {
-  for (auto& listener : noteListeners_) listener(event, text);
-}
-
-void Engine::AddNoteListener(std::function<void(std::string_view, std::string_view)> listener) {
-  noteListeners_.push_back(std::move(listener));
 }
 
 std::vector<std::string> Engine::RepeatingCallsOf(ObjectRef owner) const {

@@ -22,6 +22,11 @@
 //       view; `settings` changes only here), then draws the frame, if a view is attached.
 // A scene load or quit asked during a frame takes effect after it; the rest still runs.
 // Objects marked removed are readable until (j) but get no Update, routine or call.
+//
+// Events (`events`, platform/events.h): the buffer is cleared at the start of (a); the frame
+// posts to it as things happen (sounds, announcements, points, store writes, log lines, the
+// scene started at (b), removals as they take effect at (j)); read it after Step returns.
+// Listeners hear each event as it is posted, between frames too.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +40,7 @@
 #include "platform/audio.h"
 #include "platform/behaviour.h"
 #include "platform/camera.h"
+#include "platform/events.h"
 #include "platform/gui.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -102,6 +108,7 @@ class Engine {
   std::vector<std::string> RepeatingCallsOf(ObjectRef owner) const;
 
   // Frame services.
+  Events events;  // the audio model, the store and the log post here while the engine lives
   World world;
   AudioModel audio;
   Tweens tweens{world};
@@ -126,9 +133,6 @@ class Engine {
 
   // Listeners called at the start of every scene build, with the scene being built.
   void AddSceneListener(std::function<void(const SceneData&)> listener);
-  // Game-level events worth a record (an announcement shown, say): the trace writes them.
-  void Note(std::string_view event, std::string_view text);
-  void AddNoteListener(std::function<void(std::string_view, std::string_view)> listener);
   // The objects the scene data placed (not instances made later), in creation order.
   const std::vector<ObjectRef>& PlacedObjects() const { return placed_; }
 
@@ -167,7 +171,6 @@ class Engine {
   std::vector<RepeatingCall> repeating_;
   std::vector<DelayedRemoval> delayed_;
   std::vector<std::function<void(const SceneData&)>> sceneListeners_;
-  std::vector<std::function<void(std::string_view, std::string_view)>> noteListeners_;
   double time_ = 0;
   uint64_t frame_ = 0;
   bool firstFrame_ = true;

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/events.h"
+
 namespace gemtide {
 
 Log::~Log() {
@@ -32,6 +34,7 @@ void Log::Write(std::string_view text) {
 void Log::Line(std::string_view text) {
   Write(text);
   for (auto& listener : listeners_) listener(text);
+  if (events) events->Post(LogLine{std::string(text)});
 }
 
 void Log::Warn(std::string_view text) {

@@ -10,6 +10,8 @@
 
 namespace gemtide {
 
+class Events;
+
 class Log {
  public:
   Log() = default;  // writes to standard error
@@ -22,9 +24,13 @@ class Log {
   void Line(std::string_view text);
   // Warnings go to standard error as well, since the player may need to act on them.
   void Warn(std::string_view text);
-  // Listeners see every line (the trace records them).
+  // Listeners see every line.
   void AddListener(std::function<void(std::string_view)> listener);
   void SetQuiet(bool quiet) { quiet_ = quiet; }  // tests keep standard error clean
+
+  // Where every line is posted as well: the buffer of the engine that runs over this log, set
+  // by it and cleared when it goes, since the log outlives it.
+  Events* events = nullptr;
 
  private:
   void Write(std::string_view text);

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace gemtide {
+#include "platform/game_time.h"
 
-namespace {
-// Game time is a sum of 1/60 steps; this absorbs its rounding so that a 0.7 s wait is
-// exactly 42 frames.
-constexpr double kTimeTolerance = 1e-7;
-}  // namespace
+namespace gemtide {
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
@@ -46,7 +42,7 @@ bool Routines::Due(const Routine::promise_type& p) const {
   if (frame <= p.since) return false;
   switch (p.wait) {
     case Routine::promise_type::Wait::Seconds:
-      return now + kTimeTolerance >= p.until;
+      return now + kWakeTolerance >= p.until;
     case Routine::promise_type::Wait::Frame:
       return true;
     case Routine::promise_type::Wait::Tween:

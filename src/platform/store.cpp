@@ -18,6 +18,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/events.h"
+
 namespace gemtide {
 
 namespace fs = std::filesystem;
@@ -398,7 +400,7 @@ Status Store::Set(std::string_view key, int value) {
     }
     failure_ = WritePending();
   }
-  if (onWrite) onWrite(key, Get(key));
+  if (events) events->Post(StoreWritten{std::string(key), Get(key)});
   if (failure_.empty()) return Status::Ok();
   return Error{"cannot save " + std::string(key) + " in " + path_.string() + ": " + failure_};
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +18,8 @@
 #include "platform/result.h"
 
 namespace gemtide {
+
+class Events;
 
 class Store {
  public:
@@ -52,8 +53,10 @@ class Store {
   // Why this run's values are not reaching the file, in a few words for the player (the file
   // could not be opened or is read-only, or the last write failed); empty while they do.
   const std::string& failure() const { return failure_; }
-  // Told of every Set, after the write was tried, with the value now held.
-  std::function<void(std::string_view key, int value)> onWrite;
+  // Where every Set is posted, after the write was tried, with the value now held: the buffer
+  // of the engine that runs over this store, set by it and cleared when it goes, since the
+  // store outlives it.
+  Events* events = nullptr;
 
  private:
   Store() = default;

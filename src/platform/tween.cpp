@@ -5,14 +5,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/game_time.h"
+
 namespace gemtide {
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-// Elapsed time is a sum of float frame steps; this absorbs their rounding so that a 0.6 s
-// tween ends in exactly 36 frames.
-constexpr double kTimeTolerance = 1e-6;
 
 float InPower(float t, int n) {
   return std::pow(t, static_cast<float>(n));
@@ -433,7 +432,7 @@ Tweens::Outcome Tweens::Move(uint32_t index, double& dt) {
   GameObject* object = r.spec.target.Get();
   if (!object) return Outcome::Gone;
   r.elapsed += dt;
-  if (r.elapsed + kTimeTolerance >= r.spec.duration) {
+  if (r.elapsed + kTweenEndTolerance >= r.spec.duration) {
     dt = std::max(0.0, r.elapsed - r.spec.duration);
     Write(*object, r.spec.property, r.spec.end);
     return Outcome::Finished;

@@ -22,7 +22,7 @@ Routine Main::ShowMessage(TemplateRef go, std::string s) {
   const Vec3 at{x, go->root.position.y, go->root.position.z};
   const ObjectRef message = engine->Instantiate(go, at, Rotation());
   message->text->text = s + "!!";
-  engine->Note("message", message->text->text);
+  engine->events.Post(Announcement{message->text->text});
   ForEachShown(message, [](GameObject& o) { o.sprite->color = o.sprite->color.WithAlpha(0); });
   ForEachShown(message, [&](GameObject& o) {
     engine->tweens.Play(

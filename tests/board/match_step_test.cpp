@@ -46,6 +46,46 @@ INSTANTIATE_TEST_SUITE_P(
                           "SevenInAnL", {"RGBG", "RBGB", "RGBG", "RRRR"}, 7, {"Marvelous!!"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PointsCase {
+  const char* name;
+  std::vector<std::string> rows;
+  int points;
+  Vec3 centre;  // of the cleared gems
+};
+
+class PointsTest : public MatchStepTest, public ::testing::WithParamInterface<PointsCase> {
+ protected:
+  std::vector<PointsScored> Scored() const {
+    std::vector<PointsScored> scored;
+    for (const Event& e : engine_->events.Frame())
+      if (const auto* points = std::get_if<PointsScored>(&e.data)) scored.push_back(*points);
+    return scored;
+  }
+};
+
+TEST_P(PointsTest, APassPostsItsPointsOnceAtTheCentreOfItsGems) {
+  Layout(GetParam().rows);
+  Step();
+  const std::vector<PointsScored> scored = Scored();
+  ASSERT_EQ(scored.size(), 1u) << "one post for every run of the pass";
+  EXPECT_EQ(scored[0].points, GetParam().points);
+  EXPECT_EQ(main->_scoreTotal, GetParam().points) << "what the score gained";
+  EXPECT_NEAR(scored[0].position.x, GetParam().centre.x, 1e-5);
+  EXPECT_NEAR(scored[0].position.y, GetParam().centre.y, 1e-5);
+  EXPECT_EQ(scored[0].position.z, GetParam().centre.z);
+  Step();
+  EXPECT_TRUE(Scored().empty()) << "the falling gems keep the board busy: nothing scored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, PointsTest,
+    ::testing::Values(
+        PointsCase{"Row", {"GBG", "BGB", "RRR"}, 30, {1, 0, -1}},
+        PointsCase{"Column", {"RGB", "RBG", "RGB"}, 30, {0, 1, -1}},
+        PointsCase{"TwoRows", {"GBG", "YYY", "RRR"}, 60, {1, 0.5f, -1}},
+        PointsCase{"SevenInAnL", {"RGBG", "RBGB", "RGBG", "RRRR"}, 70, {6.0f / 7, 6.0f / 7, -1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MatchStepTest, PlainGemsPlayTheirSoundAndShowTheirEffectForOneSecond) {
   Layout({"GBG", "BGB", "RRR"});
   Step();

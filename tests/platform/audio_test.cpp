@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/events.h"
 #include "platform/scene.h"
 
 namespace gemtide {
@@ -13,8 +14,8 @@ TEST(AudioTest, SourcesRecordWhatIsToBeHeard) {
   AudioModel model;
   World world;
   world.audio = &model;
-  std::vector<AudioModel::Event> all;
-  model.AddListener([&](const AudioModel::Event& e) { all.push_back(e); });
+  Events events;
+  model.events = &events;
   model.BeginFrame(7);
 
   ObjectRef board = world.Create("Board");
@@ -42,7 +43,19 @@ TEST(AudioTest, SourcesRecordWhatIsToBeHeard) {
 
   model.BeginFrame(8);
   EXPECT_TRUE(model.FrameEvents().empty());
-  EXPECT_EQ(all.size(), 6u) << "listeners keep the whole history";
+  // The sounds heard outlast the model's frame in the buffer they were posted to; pauses and
+  // stops are not heard.
+  std::vector<SoundPlayed> heard;
+  for (const Event& e : events.Frame())
+    if (const auto* sound = std::get_if<SoundPlayed>(&e.data)) heard.push_back(*sound);
+  ASSERT_EQ(heard.size(), 4u);
+  const uint32_t slot = board.slot();
+  for (size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_EQ(heard[i].source, slot) << i;
+    EXPECT_EQ(heard[i].oneShot, i < 2) << i;
+    EXPECT_EQ(heard[i].loop, i >= 2) << "a one-shot never loops; the source's clip does";
+    EXPECT_EQ(heard[i].clip, i < 2 ? "MatchSound" : "Music") << i;
+  }
 }
 
 TEST(AudioTest, PausingAStoppedSourceRecordsNothing) {

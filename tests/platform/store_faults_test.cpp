@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/store.h"
 #include "support/file_limit.h"
 #include "support/immutable.h"
@@ -89,7 +90,12 @@ TEST_F(StoreTest, ARecordIsNeverLoweredByACopyThatReadItEarlier) {
   ASSERT_NE(second, nullptr);
   for (Store* store : {first.get(), second.get()}) store->KeepHighest("HighScore");
   std::vector<std::pair<std::string, int>> told;
-  first->onWrite = [&](std::string_view key, int value) { told.emplace_back(key, value); };
+  Events events;
+  events.AddListener([&](const Event& e) {
+    if (const auto* write = std::get_if<StoreWritten>(&e.data))
+      told.emplace_back(write->key, write->value);
+  });
+  first->events = &events;
 
   // The second copy sets a record above what the first read at its start.
   ASSERT_TRUE(second->Set("HighScore", 100).ok());

@@ -10,8 +10,9 @@ class MainMenuTest : public testing::SceneFixture {
  protected:
   void Open() {
     SceneFixture::Open();
-    engine_->audio.AddListener([this](const AudioModel::Event& e) {
-      if (e.kind == AudioModel::EventKind::OneShot) sounds_.push_back(e.clip);
+    engine_->events.AddListener([this](const Event& e) {
+      if (const auto* sound = std::get_if<SoundPlayed>(&e.data); sound && sound->oneShot)
+        sounds_.push_back(sound->clip);
     });
     Load("MainMenu");
     menu_ = Find<MainMenu>("Menu");

@@ -62,11 +62,11 @@ void BoardFixture::StartGame(std::vector<std::string> sets) {
   BehaviourRegistry registry;
   RegisterGameBehaviours(registry);
   engine_ = std::make_unique<Engine>(config, std::move(registry), *store_, log_);
-  engine_->audio.AddListener([this](const AudioModel::Event& e) {
-    if (e.kind == AudioModel::EventKind::OneShot) sounds_.push_back(e.clip);
-  });
-  engine_->AddNoteListener([this](std::string_view event, std::string_view text) {
-    if (event == "message") notes_.emplace_back(text);
+  engine_->events.AddListener([this](const Event& e) {
+    if (const auto* sound = std::get_if<SoundPlayed>(&e.data); sound && sound->oneShot)
+      sounds_.push_back(sound->clip);
+    if (const auto* announcement = std::get_if<Announcement>(&e.data))
+      notes_.push_back(announcement->text);
   });
   // The tutorial was seen before; the countdown runs out before the test begins.
   ASSERT_TRUE(store_->Set("Tutorial", 1));
