@@ -54,7 +54,8 @@ struct SoundPlayed {
 };
 
 // Points added to the score for a set of cleared gems, at their centre: where a floating
-// "+N" belongs. The match step posts one per pass, for every run it clears at once.
+// "+N" belongs. The match step posts one per pass, for every run it clears at once; the bomb
+// and the black hole one per gem they take, where it stood.
 struct PointsScored {
   int points = 0;
   Vec3 position;

@@ -20,12 +20,15 @@ Routine Main::ShowBlackHole(Vec3 position) {
 
   // Each swallowed object flies into the hole and shrinks; its cell gets a fresh marker.
   auto swallow = [&](const ObjectRef& tile) {
-    ClearCell(tile->Position(), tile);
+    const Vec3 at = tile->Position();
+    ClearCell(at, tile);
     engine->tweens.Play(TweenSpec::Position(tile, position, 0.2f, Ease::OutQuart));
     engine->tweens.Play(TweenSpec::LocalScale(tile, {0, 0, 0}, 0.5f, Ease::OutQuart));
+    return at;
   };
-  auto score = [&](int levelSteps) {
+  auto score = [&](Vec3 at, int levelSteps) {
     _scoreTotal += _scoreIncrement;
+    engine->events.Post(PointsScored{_scoreIncrement, at});
     for (int k = 0; k < levelSteps; ++k) UpdateLevel(_scoreIncrement);
   };
 
@@ -44,13 +47,12 @@ Routine Main::ShowBlackHole(Vec3 position) {
 
     for (int k = 0; k < 7; ++k) {
       if (!*ring[k]) continue;  // outside the board, or gone while we waited
-      swallow(*ring[k]);
+      const Vec3 at = swallow(*ring[k]);
       co_await WaitSeconds{0.035};
-      score(1);
+      score(at, 1);
     }
     if (eightTile) {
-      swallow(eightTile);
-      score(3);
+      score(swallow(eightTile), 3);
     }
     for (ObjectRef* tile : ring) {
       engine->Destroy(*tile, 1);

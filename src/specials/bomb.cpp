@@ -22,6 +22,7 @@ Routine Main::ShowBombermanBomb(Vec3 position) {
       ClearCell(at, tile);
       engine->Destroy(engine->Instantiate(_theBombExplosion, at, Rotation()), 2);
       _scoreTotal += _scoreIncrement;
+      engine->events.Post(PointsScored{_scoreIncrement, at});
       if (k != kAbove) UpdateLevel(_scoreIncrement);  // the cell above books no level step
     }
     for (const ObjectRef& tile : cross) engine->Destroy(tile, 0.5f);

@@ -53,20 +53,12 @@ struct PointsCase {
   Vec3 centre;  // of the cleared gems
 };
 
-class PointsTest : public MatchStepTest, public ::testing::WithParamInterface<PointsCase> {
- protected:
-  std::vector<PointsScored> Scored() const {
-    std::vector<PointsScored> scored;
-    for (const Event& e : engine_->events.Frame())
-      if (const auto* points = std::get_if<PointsScored>(&e.data)) scored.push_back(*points);
-    return scored;
-  }
-};
+class PointsTest : public MatchStepTest, public ::testing::WithParamInterface<PointsCase> {};
 
 TEST_P(PointsTest, APassPostsItsPointsOnceAtTheCentreOfItsGems) {
   Layout(GetParam().rows);
   Step();
-  const std::vector<PointsScored> scored = Scored();
+  const std::vector<PointsScored> scored = PointsPosted();
   ASSERT_EQ(scored.size(), 1u) << "one post for every run of the pass";
   EXPECT_EQ(scored[0].points, GetParam().points);
   EXPECT_EQ(main->_scoreTotal, GetParam().points) << "what the score gained";
@@ -74,7 +66,7 @@ TEST_P(PointsTest, APassPostsItsPointsOnceAtTheCentreOfItsGems) {
   EXPECT_NEAR(scored[0].position.y, GetParam().centre.y, 1e-5);
   EXPECT_EQ(scored[0].position.z, GetParam().centre.z);
   Step();
-  EXPECT_TRUE(Scored().empty()) << "the falling gems keep the board busy: nothing scored";
+  EXPECT_TRUE(PointsPosted().empty()) << "the falling gems keep the board busy: nothing scored";
 }
 
 INSTANTIATE_TEST_SUITE_P(

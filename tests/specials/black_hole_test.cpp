@@ -24,14 +24,21 @@ class BlackHoleTest : public testing::BoardFixture {
     Layout(rows);
     TakeSounds();
   }
-  // The score after each frame, the tap's frame first.
+  // The score after each frame, the tap's frame first; every point gained is posted in the
+  // frame it was gained.
   std::vector<int> ScoresFromTap(int x, int y, int frames) {
     std::vector<int> scores;
+    int posted = 0;
+    auto record = [&] {
+      for (const PointsScored& points : PointsPosted()) posted += points.points;
+      scores.push_back(main->_scoreTotal);
+      EXPECT_EQ(posted, main->_scoreTotal) << "frame " << scores.size() - 1;
+    };
     Tap(x, y);
-    scores.push_back(main->_scoreTotal);
+    record();
     for (int i = 1; i < frames; ++i) {
       Step();
-      scores.push_back(main->_scoreTotal);
+      record();
     }
     return scores;
   }

@@ -43,6 +43,16 @@ TEST_P(BombTest, BlowsUpTheCrossScoresItAndRefillsInTheSameFrame) {
   EXPECT_EQ(main->EffectOfLastFrame(), thePlayingEffect::BombermanBomb);
   EXPECT_EQ(main->_scoreTotal, c.scored * 10);
   EXPECT_EQ(main->ScoreByLevel, c.levelSteps * 10.0f);
+  // Each blown-up gem's points are posted where it stood.
+  int posted = 0;
+  for (const PointsScored& points : PointsPosted()) {
+    posted += points.points;
+    const std::pair<int, int> cell{static_cast<int>(points.position.x),
+                                   static_cast<int>(points.position.y)};
+    EXPECT_TRUE(c.blown.count(cell) || cell == std::make_pair(c.x, c.y))
+        << cell.first << "," << cell.second;
+  }
+  EXPECT_EQ(posted, main->_scoreTotal);
   EXPECT_EQ(CountNamed("Explosion(Clone)"), c.reach >= 0 ? c.scored : 0);
   EXPECT_EQ(CountNamed("BombEffect(Clone)"), 1);
   EXPECT_EQ(TakeSounds(), std::vector<std::string>{"BombermanSound"});

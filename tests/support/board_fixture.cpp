@@ -148,6 +148,13 @@ std::vector<std::string> BoardFixture::TakeSounds() {
   return std::exchange(sounds_, {});
 }
 
+std::vector<PointsScored> BoardFixture::PointsPosted() const {
+  std::vector<PointsScored> posted;
+  for (const Event& e : engine_->events.Frame())
+    if (const auto* points = std::get_if<PointsScored>(&e.data)) posted.push_back(*points);
+  return posted;
+}
+
 int BoardFixture::CountNamed(const std::string& name) const {
   int n = 0;
   for (const ObjectRef& r : engine_->world.Objects())

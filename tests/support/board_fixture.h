@@ -34,6 +34,8 @@ class BoardFixture : public ::testing::Test {
   ObjectRef Cell(int x, int y) const { return main->_arrayOfShapes[x][y]; }
   // One-shot sounds heard since the last call, in order.
   std::vector<std::string> TakeSounds();
+  // The points posted in the last frame, in order.
+  std::vector<PointsScored> PointsPosted() const;
   int CountNamed(const std::string& name) const;
   // The layout's letter of an instance, '?' for none.
   char LetterOf(const std::string& instanceName) const;
