@@ -29,6 +29,8 @@ enum class thePlayingEffect : int32_t {
   Blindness = 10,
 };
 
+struct BoardView;
+
 // The board grid: [x][y], x the column, y the row from the bottom.
 using Grid = std::vector<std::vector<ObjectRef>>;
 
@@ -168,6 +170,7 @@ class Main : public Behaviour {
 
   // Operations, each in the file of its concern.
   std::vector<ObjectRef> FindMatch(const Grid& cells);     // match_finder.cpp
+  BoardView ViewOf(const Grid& cells) const;               // match_finder.cpp
   void DoSwapMotion(ObjectRef a, ObjectRef b);             // swap.cpp
   void DoSwapTile(ObjectRef a, ObjectRef b, Grid& cells);  // swap.cpp
   void DoEmptyDown(Grid& cells);                           // refill.cpp
@@ -192,6 +195,8 @@ class Main : public Behaviour {
 
   // What `_thePlayingEffect` held during the last frame step, before it went back to None.
   thePlayingEffect EffectOfLastFrame() const { return effectOfLastFrame_; }
+  // True while a grid object is the target of a tween: taps on gems and the match step wait.
+  bool IsBoardBusy() const;
 
  private:
   // The frame step's stages (frame_step.cpp, match_step.cpp, timer_step.cpp).
@@ -223,7 +228,6 @@ class Main : public Behaviour {
   void SendToTimeBar(const TemplateRef& gem, Vec3 from);
   void PlaySound(const Sound& sound);
   Quat Rotation() const { return object->Rotation(); }
-  bool IsBoardBusy() const;
 
   thePlayingEffect effectOfLastFrame_ = thePlayingEffect::None;
   std::string emptyName_;  // instance names, fixed once the scene starts

@@ -1,0 +1,95 @@
+#include "board/run_rule.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace gemtide {
+
+namespace {
+
+// The board with two cells exchanged (none: -1), read in place of a copy: the swap queries
+// try every neighbouring pair of a board.
+struct Exchanged {
+  const BoardView& board;
+  int a = -1, b = -1;
+  const CellView& operator[](int i) const { return board.cells[i == a ? b : i == b ? a : i]; }
+};
+
+int Followers(const Exchanged& cells, int x, int y, int dx, int dy) {
+  const BoardView& board = cells.board;
+  const CellView& start = cells[board.Index(x, y)];
+  if (!start.IsGem()) return 0;
+  int k = 0;
+  for (int nx = x + dx, ny = y + dy; nx < board.width && ny < board.height;
+       nx += dx, ny += dy, ++k) {
+    const CellView& next = cells[board.Index(nx, ny)];
+    if (!next.IsGem() || !(start.joker || next.joker || next.kind == start.kind)) break;
+  }
+  return k;
+}
+
+// The longest run; with `throughExchanged`, only runs that hold one of the exchanged cells.
+int Longest(const Exchanged& cells, bool throughExchanged) {
+  const BoardView& board = cells.board;
+  int longest = 0;
+  for (int x = 0; x < board.width; ++x) {
+    for (int y = 0; y < board.height; ++y) {
+      for (const auto& [dx, dy] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        const int k = Followers(cells, x, y, dx, dy);
+        if (k + 1 < kShortestRun) continue;
+        bool holds = !throughExchanged;
+        for (int i = 0; i <= k && !holds; ++i) {
+          const int cell = board.Index(x + i * dx, y + i * dy);
+          holds = cell == cells.a || cell == cells.b;
+        }
+        if (holds) longest = std::max(longest, k + 1);
+      }
+    }
+  }
+  return longest;
+}
+
+bool Swappable(const CellView& cell) {
+  return cell.IsGem() && !cell.special;
+}
+
+bool Inside(const BoardView& board, BoardCell c) {
+  return c.x >= 0 && c.x < board.width && c.y >= 0 && c.y < board.height;
+}
+
+}  // namespace
+
+int RunFollowers(const BoardView& board, int x, int y, int dx, int dy) {
+  return Followers({board}, x, y, dx, dy);
+}
+
+int LongestRun(const BoardView& board) {
+  return Longest({board}, false);
+}
+
+int SwapRun(const BoardView& board, BoardCell a, BoardCell b) {
+  assert(Inside(board, a) && Inside(board, b));
+  const int i = board.Index(a.x, a.y), j = board.Index(b.x, b.y);
+  const CellView &first = board.cells[i], &second = board.cells[j];
+  if (!Swappable(first) || !Swappable(second) || first.kind == second.kind) return 0;
+  return Longest({board, i, j}, true);
+}
+
+std::vector<SwapMove> ValidSwaps(const BoardView& board, bool diagonal) {
+  std::vector<std::pair<int, int>> steps = {{1, 0}, {0, 1}};
+  if (diagonal) steps.insert(steps.end(), {{1, 1}, {1, -1}});
+  std::vector<SwapMove> moves;
+  for (int x = 0; x < board.width; ++x) {
+    for (int y = 0; y < board.height; ++y) {
+      for (const auto& [dx, dy] : steps) {
+        const BoardCell a{x, y}, b{x + dx, y + dy};
+        if (!Inside(board, b)) continue;
+        if (const int run = SwapRun(board, a, b)) moves.push_back({a, b, run});
+      }
+    }
+  }
+  return moves;
+}
+
+}  // namespace gemtide
