@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/run_rule.h"
 #include "platform/engine.h"
 
 namespace gemtide {
@@ -28,8 +29,6 @@ enum class thePlayingEffect : int32_t {
   TimeIncrease = 9,
   Blindness = 10,
 };
-
-struct BoardView;
 
 // The board grid: [x][y], x the column, y the row from the bottom.
 using Grid = std::vector<std::vector<ObjectRef>>;
@@ -232,6 +231,9 @@ class Main : public Behaviour {
   thePlayingEffect effectOfLastFrame_ = thePlayingEffect::None;
   std::string emptyName_;  // instance names, fixed once the scene starts
   std::string jokerName_;
+  // Each instance name met on the board, as the run rule reads it: judged at its first sight,
+  // its kind numbered for the whole scene (match_finder.cpp).
+  mutable std::vector<std::pair<std::string, CellView>> cellKinds_;
 };
 
 }  // namespace gemtide

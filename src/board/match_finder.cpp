@@ -1,6 +1,7 @@
 // The match finder: every gem in a straight run of three or more of one kind, with the
 // joker standing in for any kind; and the one read of the board that the run rule judges.
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "board/Main.h"
@@ -10,24 +11,25 @@
 namespace gemtide {
 
 BoardView Main::ViewOf(const Grid& cells) const {
+  assert(!emptyName_.empty() && "a kind judged before the scene starts would stay misjudged");
   BoardView board;
   board.width = static_cast<int>(cells.size());
   board.height = board.width > 0 ? static_cast<int>(cells[0].size()) : 0;
   board.cells.resize(board.width * board.height);
-  // Each name is judged once, at its first cell; a board holds a dozen kinds at most.
-  std::vector<std::pair<const std::string*, CellView>> kinds;
-  const std::vector<const TemplateRef*> specials = SpecialGemTemplates(*this);
   for (int x = 0; x < board.width; ++x) {
     for (int y = 0; y < board.height; ++y) {
-      const ObjectRef& cell = cells[x][y];
-      if (!cell || cell->name == emptyName_) continue;  // a marker
-      const std::string& name = cell->name;
-      auto known = std::find_if(kinds.begin(), kinds.end(),
-                                [&](const auto& kind) { return *kind.first == name; });
-      if (known == kinds.end()) {
-        CellView kind{static_cast<int>(kinds.size()), name == jokerName_, false};
-        for (const TemplateRef* t : specials) kind.special |= IsInstanceOf(cell, *t);
-        known = kinds.insert(kinds.end(), {&name, kind});
+      const GameObject* o = cells[x][y].Get();
+      if (!o || o->name == emptyName_) continue;  // a marker
+      const std::string& name = o->name;
+      // The first letter tells most kinds apart before a whole compare.
+      auto known = std::find_if(cellKinds_.begin(), cellKinds_.end(), [&](const auto& kind) {
+        return kind.first[0] == name[0] && kind.first == name;
+      });
+      if (known == cellKinds_.end()) {
+        CellView kind{static_cast<int>(cellKinds_.size()), name == jokerName_, false};
+        for (const TemplateRef* t : SpecialGemTemplates(*this))
+          kind.special |= IsInstanceOf(cells[x][y], *t);
+        known = cellKinds_.insert(cellKinds_.end(), {name, kind});
       }
       board.cells[board.Index(x, y)] = known->second;
     }

@@ -8,37 +8,24 @@ namespace gemtide {
 
 namespace {
 
-// The board with two cells exchanged (none: -1), read in place of a copy: the swap queries
-// try every neighbouring pair of a board.
+// The board as a swap of cells a and b (none: -1) would leave it, read in place of a copy:
+// the swap queries try every neighbouring pair of a board.
 struct Exchanged {
   const BoardView& board;
   int a = -1, b = -1;
-  const CellView& operator[](int i) const { return board.cells[i == a ? b : i == b ? a : i]; }
+  const CellView& operator()(int i) const { return board.cells[i == a ? b : i == b ? a : i]; }
 };
 
-int Followers(const Exchanged& cells, int x, int y, int dx, int dy) {
-  const BoardView& board = cells.board;
-  const CellView& start = cells[board.Index(x, y)];
-  if (!start.IsGem()) return 0;
-  int k = 0;
-  for (int nx = x + dx, ny = y + dy; nx < board.width && ny < board.height;
-       nx += dx, ny += dy, ++k) {
-    const CellView& next = cells[board.Index(nx, ny)];
-    if (!next.IsGem() || !(start.joker || next.joker || next.kind == start.kind)) break;
-  }
-  return k;
-}
-
-// The longest run; with `throughExchanged`, only runs that hold one of the exchanged cells.
-int Longest(const Exchanged& cells, bool throughExchanged) {
+// The longest run; with `through`, only the runs that hold one of the exchanged cells.
+int Longest(const Exchanged& cells, bool through) {
   const BoardView& board = cells.board;
   int longest = 0;
   for (int x = 0; x < board.width; ++x) {
     for (int y = 0; y < board.height; ++y) {
       for (const auto& [dx, dy] : {std::pair{0, 1}, std::pair{1, 0}}) {
-        const int k = Followers(cells, x, y, dx, dy);
+        const int k = RunFollowers(board, cells, x, y, dx, dy);
         if (k + 1 < kShortestRun) continue;
-        bool holds = !throughExchanged;
+        bool holds = !through;
         for (int i = 0; i <= k && !holds; ++i) {
           const int cell = board.Index(x + i * dx, y + i * dy);
           holds = cell == cells.a || cell == cells.b;
@@ -59,10 +46,6 @@ bool Inside(const BoardView& board, BoardCell c) {
 }
 
 }  // namespace
-
-int RunFollowers(const BoardView& board, int x, int y, int dx, int dy) {
-  return Followers({board}, x, y, dx, dy);
-}
 
 int LongestRun(const BoardView& board) {
   return Longest({board}, false);

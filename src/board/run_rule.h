@@ -38,7 +38,23 @@ struct SwapMove {
 // How many cells after [x, y], one step of (dx, dy) at a time, continue the run it starts: a
 // follower continues while it is a gem that matches the start, or either is a joker. Each
 // follower is compared with the start, never with its predecessor. 0 from a marker.
-int RunFollowers(const BoardView& board, int x, int y, int dx, int dy);
+// `cellAt(i)` reads the cell at index i: the board as it stands, or as a swap would leave it.
+template <class CellAt>
+int RunFollowers(const BoardView& board, const CellAt& cellAt, int x, int y, int dx, int dy) {
+  const CellView& start = cellAt(board.Index(x, y));
+  if (!start.IsGem()) return 0;
+  int k = 0;
+  for (int nx = x + dx, ny = y + dy; nx < board.width && ny < board.height;
+       nx += dx, ny += dy, ++k) {
+    const CellView& next = cellAt(board.Index(nx, ny));
+    if (!next.IsGem() || !(start.joker || next.joker || next.kind == start.kind)) break;
+  }
+  return k;
+}
+inline int RunFollowers(const BoardView& board, int x, int y, int dx, int dy) {
+  return RunFollowers(
+      board, [&](int i) -> const CellView& { return board.cells[i]; }, x, y, dx, dy);
+}
 // The longest run of the board, in a column or a row; 0 when there is none.
 int LongestRun(const BoardView& board);
 // The longest run that exchanging cells a and b makes through either of them; 0 when it makes
