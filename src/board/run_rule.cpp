@@ -19,10 +19,15 @@ struct Exchanged {
 // The longest run; with `through`, only the runs that hold one of the exchanged cells.
 int Longest(const Exchanged& cells, bool through) {
   const BoardView& board = cells.board;
+  // A run that holds a cell starts in that cell's column, or in its row.
+  const BoardCell a{cells.a / board.height, cells.a % board.height};
+  const BoardCell b{cells.b / board.height, cells.b % board.height};
+  auto inLine = [&](BoardCell c, int x, int y, int dx) { return dx == 0 ? c.x == x : c.y == y; };
   int longest = 0;
   for (int x = 0; x < board.width; ++x) {
     for (int y = 0; y < board.height; ++y) {
       for (const auto& [dx, dy] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        if (through && !inLine(a, x, y, dx) && !inLine(b, x, y, dx)) continue;
         const int k = RunFollowers(board, cells, x, y, dx, dy);
         if (k + 1 < kShortestRun) continue;
         bool holds = !through;
