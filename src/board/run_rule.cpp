@@ -1,7 +1,7 @@
 #include "board/run_rule.h"
 
 #include <algorithm>
-#include <cassert>
+#include <optional>
 #include <utility>
 
 namespace gemtide {
@@ -16,21 +16,20 @@ struct Exchanged {
   const CellView& operator()(int i) const { return board.cells[i == a ? b : i == b ? a : i]; }
 };
 
-// The longest run; with `through`, only the runs that hold one of the exchanged cells.
-int Longest(const Exchanged& cells, bool through) {
+// The longest run; with `swapped`, only the runs that hold one of its two cells.
+int Longest(const Exchanged& cells, std::optional<std::pair<BoardCell, BoardCell>> swapped) {
   const BoardView& board = cells.board;
   // A run that holds a cell starts in that cell's column, or in its row.
-  const BoardCell a{cells.a / board.height, cells.a % board.height};
-  const BoardCell b{cells.b / board.height, cells.b % board.height};
-  auto inLine = [&](BoardCell c, int x, int y, int dx) { return dx == 0 ? c.x == x : c.y == y; };
+  auto inLine = [](BoardCell c, int x, int y, int dx) { return dx == 0 ? c.x == x : c.y == y; };
   int longest = 0;
   for (int x = 0; x < board.width; ++x) {
     for (int y = 0; y < board.height; ++y) {
       for (const auto& [dx, dy] : {std::pair{0, 1}, std::pair{1, 0}}) {
-        if (through && !inLine(a, x, y, dx) && !inLine(b, x, y, dx)) continue;
+        if (swapped && !inLine(swapped->first, x, y, dx) && !inLine(swapped->second, x, y, dx))
+          continue;
         const int k = RunFollowers(board, cells, x, y, dx, dy);
         if (k + 1 < kShortestRun) continue;
-        bool holds = !through;
+        bool holds = !swapped;
         for (int i = 0; i <= k && !holds; ++i) {
           const int cell = board.Index(x + i * dx, y + i * dy);
           holds = cell == cells.a || cell == cells.b;
@@ -53,15 +52,15 @@ bool Inside(const BoardView& board, BoardCell c) {
 }  // namespace
 
 int LongestRun(const BoardView& board) {
-  return Longest({board}, false);
+  return Longest({board}, std::nullopt);
 }
 
 int SwapRun(const BoardView& board, BoardCell a, BoardCell b) {
-  assert(Inside(board, a) && Inside(board, b));
+  if (!Inside(board, a) || !Inside(board, b)) return 0;
   const int i = board.Index(a.x, a.y), j = board.Index(b.x, b.y);
   const CellView &first = board.cells[i], &second = board.cells[j];
   if (!Swappable(first) || !Swappable(second) || first.kind == second.kind) return 0;
-  return Longest({board, i, j}, true);
+  return Longest({board, i, j}, std::pair{a, b});
 }
 
 std::vector<SwapMove> ValidSwaps(const BoardView& board, bool diagonal) {

@@ -7,7 +7,7 @@
 
 namespace gemtide {
 
-inline constexpr int kShortestRun = 3;
+inline constexpr int kShortestRun = 3;  // of one kind in a line, to clear
 
 struct CellView {
   static constexpr int kMarker = -1;
@@ -39,6 +39,7 @@ struct SwapMove {
 // follower continues while it is a gem that matches the start, or either is a joker. Each
 // follower is compared with the start, never with its predecessor. 0 from a marker.
 // `cellAt(i)` reads the cell at index i: the board as it stands, or as a swap would leave it.
+// Inline, as the finder asks it twice for every cell in each frame at rest.
 template <class CellAt>
 int RunFollowers(const BoardView& board, const CellAt& cellAt, int x, int y, int dx, int dy) {
   const CellView& start = cellAt(board.Index(x, y));
@@ -51,14 +52,17 @@ int RunFollowers(const BoardView& board, const CellAt& cellAt, int x, int y, int
   }
   return k;
 }
+// The same on the board as it stands.
 inline int RunFollowers(const BoardView& board, int x, int y, int dx, int dy) {
   return RunFollowers(
       board, [&](int i) -> const CellView& { return board.cells[i]; }, x, y, dx, dy);
 }
+
 // The longest run of the board, in a column or a row; 0 when there is none.
 int LongestRun(const BoardView& board);
 // The longest run that exchanging cells a and b makes through either of them; 0 when it makes
-// none, or when the two cannot be swapped (a marker, a special gem, or two of one kind).
+// none, or when the two cannot be swapped (a marker, a special gem, two of one kind, or a cell
+// off the board).
 int SwapRun(const BoardView& board, BoardCell a, BoardCell b);
 // Every swap of two neighbouring cells that makes a run, in board order: column by column,
 // bottom to top, each cell with its right neighbour, then the one above (then, where

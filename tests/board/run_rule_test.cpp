@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwapRunCase{"ASpecialGemIsNeverSwapped", {"hhRh"}, {2, 0}, {3, 0}, 0},
         SwapRunCase{"AMarkerIsNeverSwapped", {"RR.R"}, {2, 0}, {3, 0}, 0},
         SwapRunCase{"TwoOfOneKind", {"RRR"}, {0, 0}, {1, 0}, 0},
-        SwapRunCase{"TwoJokers", {"JJRB"}, {0, 0}, {1, 0}, 0}),
+        SwapRunCase{"TwoJokers", {"JJRB"}, {0, 0}, {1, 0}, 0},
+        SwapRunCase{"ACellOffTheBoard", {"RRGR"}, {3, 0}, {4, 0}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ValidSwapsCase {
@@ -150,6 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         ValidSwapsCase{"UpAndToTheRight", {"RRG", "BRG"}, true, {"1,0-2,1=3"}},
         ValidSwapsCase{"NothingOnAnEmptyBoard", {"...", "..."}, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunRuleTest, AnEmptyBoardHasNoRunAndNoSwap) {
+  const BoardView board;
+  EXPECT_EQ(LongestRun(board), 0);
+  EXPECT_TRUE(ValidSwaps(board, true).empty());
+}
 
 }  // namespace
 }  // namespace gemtide
