@@ -19,17 +19,6 @@ constexpr Vec2 kBlankViewport{0.5f, 0.04f};
 // The bird is kept above this share of the board's height, where it crosses the most gems.
 constexpr float kFlapBelowShare = 0.6f;
 
-bool AnyTweening(const Engine& engine, const Grid& grid) {
-  for (const auto& column : grid)
-    for (const ObjectRef& cell : column)
-      if (engine.tweens.IsTweening(cell)) return true;
-  return false;
-}
-
-bool Swappable(const BoardRead& board, int cell) {
-  return board.kind[cell] != BoardRead::kMarker && !board.special[cell];
-}
-
 // A pressed button reads the press from wherever it stands now.
 bool Standing(const Engine& engine, const ObjectRef& button) {
   if (!button || engine.tweens.IsTweening(button)) return false;
@@ -55,90 +44,6 @@ Input TapBlank(const Engine& engine) {
 }
 
 }  // namespace
-
-BoardRead ReadBoard(const Main& main) {
-  BoardRead board;
-  const Grid& grid = main._arrayOfShapes;
-  board.width = static_cast<int>(grid.size());
-  board.height = board.width > 0 ? static_cast<int>(grid[0].size()) : 0;
-  const size_t cells = static_cast<size_t>(board.width * board.height);
-  board.kind.assign(cells, BoardRead::kMarker);
-  board.joker.assign(cells, 0);
-  board.special.assign(cells, 0);
-
-  const std::string marker = InstanceName(main._emptyGameobject);
-  const std::string joker = InstanceName(main._theJokerGem);
-  std::vector<std::string> specials;
-  for (const TemplateRef* t : SpecialGemTemplates(main)) specials.push_back(InstanceName(*t));
-  std::vector<std::string> kinds;
-  for (int x = 0; x < board.width; ++x) {
-    for (int y = 0; y < board.height; ++y) {
-      const GameObject* o = grid[x][y].Get();
-      if (!o || o->name == marker) continue;
-      const int i = board.At(x, y);
-      auto known = std::find(kinds.begin(), kinds.end(), o->name);
-      if (known == kinds.end()) known = kinds.insert(kinds.end(), o->name);
-      board.kind[i] = static_cast<int>(known - kinds.begin());
-      board.joker[i] = o->name == joker;
-      board.special[i] = std::find(specials.begin(), specials.end(), o->name) != specials.end();
-    }
-  }
-  return board;
-}
-
-int LongestRun(const BoardRead& board, int a, int b) {
-  const bool anyRun = a < 0 && b < 0;
-  int longest = 0;
-  for (int x = 0; x < board.width; ++x) {
-    for (int y = 0; y < board.height; ++y) {
-      const int start = board.At(x, y);
-      if (board.kind[start] == BoardRead::kMarker) continue;
-      for (const auto& [dx, dy] : {std::pair{0, 1}, std::pair{1, 0}}) {
-        // Each follower is compared with the start cell, as the match finder does.
-        int followers = 0;
-        bool holds = anyRun || start == a || start == b;
-        for (int nx = x + dx, ny = y + dy; nx < board.width && ny < board.height;
-             nx += dx, ny += dy, ++followers) {
-          const int next = board.At(nx, ny);
-          const bool continues =
-              board.kind[next] != BoardRead::kMarker &&
-              (board.joker[start] || board.joker[next] || board.kind[next] == board.kind[start]);
-          if (!continues) break;
-          holds |= next == a || next == b;
-        }
-        if (followers >= 2 && holds) longest = std::max(longest, followers + 1);
-      }
-    }
-  }
-  return longest;
-}
-
-std::vector<SwapMove> ValidSwaps(const BoardRead& board, bool diagonal) {
-  std::vector<std::pair<int, int>> steps = {{1, 0}, {0, 1}};
-  if (diagonal) steps.insert(steps.end(), {{1, 1}, {1, -1}});
-  BoardRead work = board;
-  std::vector<SwapMove> moves;
-  for (int x = 0; x < board.width; ++x) {
-    for (int y = 0; y < board.height; ++y) {
-      for (const auto& [dx, dy] : steps) {
-        const int bx = x + dx, by = y + dy;
-        if (bx >= board.width || by < 0 || by >= board.height) continue;
-        const int a = board.At(x, y), b = board.At(bx, by);
-        if (!Swappable(board, a) || !Swappable(board, b) || board.kind[a] == board.kind[b])
-          continue;
-        auto exchange = [&] {
-          std::swap(work.kind[a], work.kind[b]);
-          std::swap(work.joker[a], work.joker[b]);
-        };
-        exchange();
-        const int run = LongestRun(work, a, b);
-        exchange();
-        if (run >= 3) moves.push_back({{x, y}, {bx, by}, run});
-      }
-    }
-  }
-  return moves;
-}
 
 Bot::Bot(BotConfig config) : config_(config), random_(config.seed) {}
 
@@ -235,8 +140,8 @@ Input Bot::AtScoreBoard(const Engine& engine, const Main& main) {
 
 Input Bot::Move(const Engine& engine, const Main& main) {
   // A move waits for the board at rest, no swap under way and no run left for the match step.
-  if (main._SecondObject || AnyTweening(engine, main._arrayOfShapes)) return {};
-  const BoardRead board = ReadBoard(main);
+  if (main._SecondObject || main.IsBoardBusy()) return {};
+  const BoardView board = main.ViewOf(main._arrayOfShapes);
   if (LongestRun(board) > 0 || Waiting(Situation::Play)) return {};
   const std::vector<SwapMove> swaps = ValidSwaps(board, main._canTransitDiagonally);
 
@@ -266,7 +171,7 @@ Input Bot::Move(const Engine& engine, const Main& main) {
   std::vector<BoardCell> specials;
   for (int x = 0; x < board.width; ++x)
     for (int y = 0; y < board.height; ++y)
-      if (board.special[board.At(x, y)]) specials.push_back({x, y});
+      if (board.At(x, y).special) specials.push_back({x, y});
   if (!specials.empty() && (swaps.empty() || Chance(config_.specialShare))) {
     ++stats_.specials;
     WaitFrames(0, config_.maxThinkFrames);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/run_rule.h"
 #include "platform/engine.h"
 #include "platform/random.h"
 
@@ -37,33 +38,6 @@ struct BotStats {
   int menuTrips = 0;
 };
 
-// The board as the bot reads it: one entry a cell, at x * height + y.
-struct BoardRead {
-  int width = 0, height = 0;
-  std::vector<int> kind;      // equal for equal gems; kMarker for an empty cell marker
-  std::vector<char> joker;    // stands in for any kind
-  std::vector<char> special;  // fires when tapped, so it is never swapped
-  static constexpr int kMarker = -1;
-  int At(int x, int y) const { return x * height + y; }
-};
-BoardRead ReadBoard(const Main& main);
-
-struct BoardCell {
-  int x = 0, y = 0;
-  bool operator==(const BoardCell&) const = default;
-};
-
-struct SwapMove {
-  BoardCell a, b;
-  int run = 0;  // the longest run the swap makes
-};
-
-// The longest run on the board, by the match finder's rule, that holds cell a or cell b
-// (indices into the board; -1 for neither, which leaves every run); 0 when there is none.
-int LongestRun(const BoardRead& board, int a = -1, int b = -1);
-// Every swap of two neighbouring gems that makes a run, in board order.
-std::vector<SwapMove> ValidSwaps(const BoardRead& board, bool diagonal);
-
 class Bot {
  public:
   explicit Bot(BotConfig config);
@@ -75,7 +49,7 @@ class Bot {
   std::string Summary() const;
 
  private:
-  enum class Situation { Advert, Menu, Tutorial, Countdown, Play, PauseMenu, ScoreBoard };
+  enum class Situation { Advert, Menu, Tutorial, Play, PauseMenu, ScoreBoard };
 
   Input CloseAdvert(const Engine& engine);
   Input InMenu(const Engine& engine);

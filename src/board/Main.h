@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/run_rule.h"
 #include "platform/engine.h"
 
 namespace gemtide {
@@ -167,6 +168,7 @@ class Main : public Behaviour {
 
   // Operations, each in the file of its concern.
   std::vector<ObjectRef> FindMatch(const Grid& cells);     // match_finder.cpp
+  BoardView ViewOf(const Grid& cells) const;               // match_finder.cpp
   void DoSwapMotion(ObjectRef a, ObjectRef b);             // swap.cpp
   void DoSwapTile(ObjectRef a, ObjectRef b, Grid& cells);  // swap.cpp
   void DoEmptyDown(Grid& cells);                           // refill.cpp
@@ -191,6 +193,8 @@ class Main : public Behaviour {
 
   // What `_thePlayingEffect` held during the last frame step, before it went back to None.
   thePlayingEffect EffectOfLastFrame() const { return effectOfLastFrame_; }
+  // True while a grid object is the target of a tween: taps on gems and the match step wait.
+  bool IsBoardBusy() const;
 
  private:
   // What one frame step hands from stage to stage: made at its start, dropped at its end.
@@ -231,11 +235,13 @@ class Main : public Behaviour {
   void SendToTimeBar(const TemplateRef& gem, Vec3 from);
   void PlaySound(const Sound& sound);
   Quat Rotation() const { return object->Rotation(); }
-  bool IsBoardBusy() const;
 
   thePlayingEffect effectOfLastFrame_ = thePlayingEffect::None;
   std::string emptyName_;  // instance names, fixed once the scene starts
   std::string jokerName_;
+  // Each instance name met on the board, as the run rule reads it: judged at its first sight,
+  // its kind numbered for the whole scene (match_finder.cpp).
+  mutable std::vector<std::pair<std::string, CellView>> cellKinds_;
 };
 
 }  // namespace gemtide

@@ -1,68 +1,64 @@
 // The match finder: every gem in a straight run of three or more of one kind, with the
-// joker standing in for any kind.
+// joker standing in for any kind; and the one read of the board that the run rule judges.
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
 #include "board/Main.h"
+#include "board/run_rule.h"
+#include "game/game.h"
 
 namespace gemtide {
 
-namespace {
-
-// The board as the finder sees it: one read of each cell, then plain comparisons.
-struct BoardView {
-  int width = 0, height = 0;
-  std::vector<const std::string*> names;  // by cell, x * height + y; null for a marker
-  std::vector<char> joker;
-
-  int Index(int x, int y) const { return x * height + y; }
-  // A following cell continues the run when it is a gem and matches the start cell, or
-  // either of the two is a joker. Each follower is compared with the start, never with
-  // its predecessor.
-  bool Continues(int start, int next) const {
-    if (!names[next]) return false;
-    return joker[start] || joker[next] || *names[next] == *names[start];
-  }
-};
-
-}  // namespace
-
-std::vector<ObjectRef> Main::FindMatch(const Grid& cells) {
+BoardView Main::ViewOf(const Grid& cells) const {
+  assert(!emptyName_.empty() && "a kind judged before the scene starts would stay misjudged");
   BoardView board;
   board.width = static_cast<int>(cells.size());
   board.height = board.width > 0 ? static_cast<int>(cells[0].size()) : 0;
-  board.names.resize(board.width * board.height);
-  board.joker.resize(board.width * board.height);
+  board.cells.resize(board.width * board.height);
   for (int x = 0; x < board.width; ++x) {
     for (int y = 0; y < board.height; ++y) {
-      const std::string& name = cells[x][y]->name;
-      const int i = board.Index(x, y);
-      board.names[i] = name == emptyName_ ? nullptr : &name;
-      board.joker[i] = name == jokerName_;
+      const GameObject* o = cells[x][y].Get();
+      if (!o || o->name == emptyName_) continue;  // a marker
+      const std::string& name = o->name;
+      // The first letter tells most kinds apart before a whole compare.
+      auto known = std::find_if(cellKinds_.begin(), cellKinds_.end(), [&](const auto& kind) {
+        return kind.first[0] == name[0] && kind.first == name;
+      });
+      if (known == cellKinds_.end()) {
+        CellView kind{static_cast<int>(cellKinds_.size()), name == jokerName_, false};
+        for (const TemplateRef* t : SpecialGemTemplates(*this))
+          kind.special |= IsInstanceOf(cells[x][y], *t);
+        known = cellKinds_.insert(cellKinds_.end(), {name, kind});
+      }
+      board.cells[board.Index(x, y)] = known->second;
     }
   }
+  return board;
+}
+
+std::vector<ObjectRef> Main::FindMatch(const Grid& cells) {
+  const BoardView board = ViewOf(cells);
 
   std::vector<ObjectRef> result;
-  std::vector<char> inResult(board.names.size());  // each grid object stands in one cell
+  std::vector<char> inResult(board.cells.size());  // each grid object stands in one cell
   auto add = [&](int x, int y) {
     const int i = board.Index(x, y);
     if (inResult[i]) return;
     inResult[i] = true;
     result.push_back(cells[x][y]);
   };
-  // Runs of three or more from the start cell, one step of (dx, dy) at a time.
+  // A run of three or more from the start cell enters the result from the start outwards.
   auto run = [&](int x, int y, int dx, int dy) {
-    const int start = board.Index(x, y);
-    int k = 0;
-    for (int nx = x + dx, ny = y + dy; nx < board.width && ny < board.height;
-         nx += dx, ny += dy, ++k) {
-      if (!board.Continues(start, board.Index(nx, ny))) break;
-    }
-    if (k < 2) return;
+    const int k = RunFollowers(board, x, y, dx, dy);
+    if (k + 1 < kShortestRun) return;
     for (int i = 0; i <= k; ++i) add(x + i * dx, y + i * dy);
   };
 
   GameObject* bird = _currentFlappyBirdCharacter.Get();
   for (int x = 0; x < board.width; ++x) {
     for (int y = 0; y < board.height; ++y) {
-      if (!board.names[board.Index(x, y)]) continue;
+      if (!board.At(x, y).IsGem()) continue;
       const ObjectRef& s = cells[x][y];
       if (_thePlayingEffect == thePlayingEffect::ChangeFate) {
         if (!inResult[board.Index(x, y)]) {
@@ -82,7 +78,7 @@ std::vector<ObjectRef> Main::FindMatch(const Grid& cells) {
   }
   for (int y = 0; y < board.height; ++y) {
     for (int x = 0; x < board.width; ++x) {
-      if (board.names[board.Index(x, y)]) run(x, y, 1, 0);
+      if (board.At(x, y).IsGem()) run(x, y, 1, 0);
     }
   }
   return result;

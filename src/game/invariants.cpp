@@ -63,7 +63,7 @@ std::optional<Breach> InvariantChecker::AfterFrame(const Engine& engine) {
     return Breach{engine.frame(), invariant, std::move(where)};
   };
   if (auto where = CheckCells(*main)) return breach(Invariant::OneLiveObjectPerCell, *where);
-  if (auto where = CheckAtRest(engine, *main)) return breach(Invariant::BoardAtRestInPlace, *where);
+  if (auto where = CheckAtRest(*main)) return breach(Invariant::BoardAtRestInPlace, *where);
   if (auto where = CheckStrayMarkers(engine)) return breach(Invariant::NoStrayMarker, *where);
   if (auto where = CheckRoundStart(engine)) return breach(Invariant::ObjectsReturnToLevel, *where);
   if (auto where = CheckLifetimes(engine, *main))
@@ -129,12 +129,9 @@ std::optional<std::string> InvariantChecker::CheckCells(const Main& main) {
   return std::nullopt;
 }
 
-std::optional<std::string> InvariantChecker::CheckAtRest(const Engine& engine,
-                                                         const Main& main) const {
+std::optional<std::string> InvariantChecker::CheckAtRest(const Main& main) const {
+  if (main.IsBoardBusy()) return std::nullopt;  // judged once at rest
   const Grid& grid = main._arrayOfShapes;
-  for (const auto& column : grid)
-    for (const ObjectRef& cell : column)
-      if (engine.tweens.IsTweening(cell)) return std::nullopt;  // busy: judged once at rest
   for (int x = 0; x < main._gridWidth; ++x) {
     for (int y = 0; y < main._gridHeight; ++y) {
       const GameObject& o = *grid[x][y];

@@ -60,7 +60,7 @@ class InvariantChecker {
 
   void BeginRound(const Main& main);
   std::optional<std::string> CheckCells(const Main& main);
-  std::optional<std::string> CheckAtRest(const Engine& engine, const Main& main) const;
+  std::optional<std::string> CheckAtRest(const Main& main) const;
   std::optional<std::string> CheckStrayMarkers(const Engine& engine) const;
   std::optional<std::string> CheckRoundStart(const Engine& engine);
   std::optional<std::string> CheckLifetimes(const Engine& engine, const Main& main);

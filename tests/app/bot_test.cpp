@@ -76,7 +76,7 @@ class BotRunTest : public BotTest, public ::testing::WithParamInterface<RunCase>
 TEST_P(BotRunTest, ReadsRunsByTheMatchFindersRule) {
   StartGame();
   Layout(GetParam().rows);
-  EXPECT_EQ(LongestRun(ReadBoard(*main)), GetParam().longest);
+  EXPECT_EQ(LongestRun(main->ViewOf(main->_arrayOfShapes)), GetParam().longest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, BotRunTest,
@@ -111,7 +111,7 @@ TEST_P(BotSwapTest, FindsEverySwapThatMakesARun) {
   const SwapCase& c = GetParam();
   StartGame();
   Layout(c.rows);
-  const std::vector<SwapMove> swaps = ValidSwaps(ReadBoard(*main), c.diagonal);
+  const std::vector<SwapMove> swaps = ValidSwaps(main->ViewOf(main->_arrayOfShapes), c.diagonal);
   std::vector<std::string> texts;
   int best = 0;
   for (const SwapMove& s : swaps) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "board/run_rule.h"
 #include "support/board_fixture.h"
 
 namespace gemtide {
@@ -28,6 +31,12 @@ class MatchFinderTest : public testing::BoardFixture,
 TEST_P(MatchFinderTest, FollowsTheRunRule) {
   Layout(GetParam().rows);
   EXPECT_EQ(Found(), GetParam().found);
+}
+
+// The bot and the checks ask the rule whether a run is left for the finder to clear.
+TEST_P(MatchFinderTest, TheRuleSeesARunWhereTheFinderFindsOne) {
+  Layout(GetParam().rows);
+  EXPECT_EQ(LongestRun(main->ViewOf(main->_arrayOfShapes)) > 0, !Found().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,6 +87,40 @@ TEST_F(MatchFinderTest, ChangeFateLeavesMarkersOut) {
   Layout({"R.", "BG"});
   main->_thePlayingEffect = thePlayingEffect::ChangeFate;
   EXPECT_EQ(main->FindMatch(main->_arrayOfShapes).size(), 3u);
+}
+
+// Every letter of the board fixture: the plain gems, the joker, the marker, the nine specials.
+TEST_F(MatchFinderTest, TheViewReadsEachCellsKind) {
+  Layout({"RBGYPO", "J.rcft", "hbzilR", "BJ.hGr"});
+  const BoardView view = main->ViewOf(main->_arrayOfShapes);
+  ASSERT_EQ(view.width, 6);
+  ASSERT_EQ(view.height, 4);
+  const std::vector<std::string> rows = Rows();
+  auto letter = [&](int x, int y) { return rows[view.height - 1 - y][x]; };
+  for (int x = 0; x < view.width; ++x) {
+    for (int y = 0; y < view.height; ++y) {
+      const CellView& cell = view.At(x, y);
+      const char l = letter(x, y);
+      EXPECT_EQ(cell.IsGem(), l != '.') << l;
+      EXPECT_EQ(cell.joker, l == 'J') << l;
+      EXPECT_EQ(cell.special, std::islower(static_cast<unsigned char>(l)) != 0) << l;
+      if (l == '.') continue;
+      for (int u = 0; u < view.width; ++u) {
+        for (int v = 0; v < view.height; ++v) {
+          if (letter(u, v) == '.') continue;
+          EXPECT_EQ(cell.kind == view.At(u, v).kind, l == letter(u, v)) << l << letter(u, v);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(MatchFinderTest, TheViewReadsACellThatHoldsNothingAsAMarker) {
+  Layout({"RRR", "BGB"});
+  main->_arrayOfShapes[1][1] = {};
+  const BoardView view = main->ViewOf(main->_arrayOfShapes);
+  EXPECT_FALSE(view.At(1, 1).IsGem());
+  EXPECT_EQ(LongestRun(view), 0);
 }
 
 TEST_F(MatchFinderTest, FinderChangesNothingButTags) {

@@ -108,6 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
               t.Game().tweens.Play(TweenSpec::Position(t.At(3, 3), {3, 3, -1}, 1, Ease::OutQuart));
             },
             0, std::nullopt, ""},
+        // Only the board's own objects moving make it busy.
+        BreakCase{"AGemOffItsCellWhileAButtonMoves",
+                  [](T& t) {
+                    t.At(1, 2)->SetPosition({1, 2.5f, -1});
+                    const ObjectRef button = t.Board()._PauseButton;
+                    t.Game().tweens.Play(
+                        TweenSpec::Position(button, button->Position(), 1, Ease::OutQuart));
+                  },
+                  0, Invariant::BoardAtRestInPlace,
+                  "cell [1, 2] holds Yellow(Clone) standing at (1.00, 2.50)"},
         BreakCase{"SomethingElseInACell",
                   [](T& t) {
                     t.Game().Destroy(t.At(1, 2));
