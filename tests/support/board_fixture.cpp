@@ -135,10 +135,7 @@ void BoardFixture::Tap(float x, float y) {
 
 void BoardFixture::Settle(int maxFrames) {
   for (int i = 0; i < maxFrames; ++i) {
-    bool busy = false;
-    for (const auto& column : main->_arrayOfShapes)
-      for (const ObjectRef& cell : column) busy |= engine_->tweens.IsTweening(cell);
-    if (!busy) return;
+    if (!main->IsBoardBusy()) return;
     Step();
   }
   FAIL() << "the board did not come to rest";
