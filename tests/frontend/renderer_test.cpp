@@ -565,13 +565,13 @@ TEST_F(RendererTest, FontSizeAndColourChangesReuseOneTextureAndUnusedStringsAreL
 
 TEST_F(RendererTest, SpriteSizesComeInStepsSoAScaleTweenRasterisesAFewTimes) {
   SpriteCache& sprites = view_->sprites();
-  auto widthOf = [](SpriteCache::Picture picture) {
+  auto widthOf = [&](SpriteCache::Picture picture) {
     int w = 0;
-    SDL_QueryTexture(picture.texture, nullptr, nullptr, &w, nullptr);
+    SDL_QueryTexture(sprites.Resolve(picture.texture), nullptr, nullptr, &w, nullptr);
     return w;
   };
-  SDL_Texture* gem = sprites.Get("square", 54, 54).texture;
-  ASSERT_NE(gem, nullptr);
+  const TextureId gem = sprites.Get("square", 54, 54).texture;
+  ASSERT_TRUE(gem);
   EXPECT_EQ(sprites.Get("square", 58, 58).texture, gem) << "one step holds nearby sizes";
   EXPECT_NE(sprites.Get("square", 61, 61).texture, gem);
   EXPECT_EQ(sprites.Get("square", 0.01f, 0.01f).texture, sprites.Get("square", 2, 2).texture)
@@ -586,7 +586,7 @@ TEST_F(RendererTest, SpriteSizesComeInStepsSoAScaleTweenRasterisesAFewTimes) {
   const size_t before = sprites.TextureCount();
   for (int frame = 1; frame <= 120; ++frame) sprites.Get("square", 2.0f * frame, 2.0f * frame);
   EXPECT_LE(sprites.TextureCount() - before, 22u);
-  EXPECT_EQ(sprites.Get("square", 0, 10).texture, nullptr);
+  EXPECT_FALSE(sprites.Get("square", 0, 10).texture);
 }
 
 TEST_F(RendererTest, AMissingAssetIsWarnedAboutOnceAndNotDrawn) {
