@@ -136,6 +136,29 @@ TEST_F(SpriteCacheTest, UnreadableArtFoundAheadIsWarnedAboutOnceWhenFirstDrawn) 
   fs::remove_all(folder);
 }
 
+// Eviction must never leave a command holding an id that now names another picture.
+TEST_F(SpriteCacheTest, APictureMadeAgainHasANewIdAndTheOldOneResolvesToNothing) {
+  const fs::path folder = TestFolder("sprite-cache");
+  std::ofstream(folder / "square.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60'>"
+         "<rect width='60' height='60' fill='#ffffff'/></svg>";
+  std::unique_ptr<View> view = OpenView(540, 960, 0, folder);
+  ASSERT_NE(view, nullptr);
+  SpriteCache& sprites = view->sprites();
+  const TextureId old = sprites.Get("square", 60, 60).texture;
+  ASSERT_NE(sprites.Resolve(old), nullptr);
+  sprites.ReleaseTextures();
+  EXPECT_EQ(sprites.Resolve(old), nullptr);
+  EXPECT_EQ(sprites.TextureCount(), 0u);
+  const TextureId again = sprites.Get("square", 60, 60).texture;
+  EXPECT_EQ(again.slot, old.slot) << "the slot is used again: its generation tells them apart";
+  EXPECT_NE(again, old);
+  EXPECT_NE(sprites.Resolve(again), nullptr);
+  EXPECT_EQ(sprites.Resolve(old), nullptr);
+  EXPECT_EQ(sprites.Get("square", 60, 60).texture, again) << "and the new one is kept";
+  fs::remove_all(folder);
+}
+
 TEST_F(SpriteCacheTest, WithoutWaitingArtStillRasterisingIsCountedAndDrawnWhenAskedAgain) {
   std::unique_ptr<View> view = OpenView(540, 960, 1);
   ASSERT_NE(view, nullptr);
