@@ -679,6 +679,58 @@ TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
   }
 }
 
+// Hundreds of overlapping see-through discs, a few hundred milliseconds to rasterise: art
+// queued behind it on a single worker is still being made when the next frames are drawn.
+std::string SlowSvg() {
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'>";
+  for (int i = 0; i < 300; ++i)
+    svg += "<circle cx='" + std::to_string(i * 37 % 1000) + "' cy='" +
+           std::to_string(i * 91 % 1000) + "' r='" + std::to_string(50 + i * 13 % 250) +
+           "' fill='#4080c0' fill-opacity='0.5'/>";
+  return svg + "</svg>";
+}
+
+// A frame whose art is still being made ahead leaves it out of a first pass and waits for it
+// in a second: the frame shows it in its place, behind what stands in front, and what the
+// backdrop kept from the settled frames before does not stand in for it.
+TEST_F(RendererTest, ArtStillBeingMadeAheadIsWaitedForAndDrawnInItsPlace) {
+  const fs::path folder = TestFolder("renderer-pending");
+  std::ofstream(folder / "slow.svg") << SlowSvg();  // the largest file: the worker's first
+  std::ofstream(folder / "late.svg") << kDiscSvg;
+  ViewOptions options;
+  options.window = false;
+  options.assetFolder = folder;
+  options.artThreads = 1;
+  Result<std::unique_ptr<View>> view = View::Open(options, log_);
+  ASSERT_TRUE(view.ok()) << view.error().message;
+  // Written after the prefetch looked: loaded when first drawn, without waiting for the worker.
+  std::ofstream(folder / "square.svg") << kSquareSvg;
+  (*view)->renderer().background = kBlack;
+  AddSprite({0, 0, 10}, kRed, {6, 6});
+  AddSprite({0.5f, 0.5f, 0}, kGreen, {1, 1});
+  for (int frame = 0; frame < 3; ++frame) (*view)->Draw(world_, camera_, gui_, 0);
+  ObjectRef late = AddSprite({0, 0, 5}, kBlue, {2, 2});
+  late->sprite->sprite = "late";
+  for (int frame = 0; frame < 3; ++frame) {
+    (*view)->Draw(world_, camera_, gui_, 0);
+    Result<FrameImage> image = (*view)->Capture();
+    ASSERT_TRUE(image.ok());
+    EXPECT_TRUE(Near(At(*image, -0.5f, -0.5f), kBlue)) << "frame " << frame;
+    EXPECT_TRUE(Near(At(*image, 0.5f, 0.5f), kGreen)) << "frame " << frame;
+    EXPECT_TRUE(Near(At(*image, 2, -2), kRed)) << "frame " << frame;
+    options.artThreads = 0;
+    Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
+    ASSERT_TRUE(fresh.ok());
+    (*fresh)->renderer().background = kBlack;
+    (*fresh)->Draw(world_, camera_, gui_, 0);
+    Result<FrameImage> expected = (*fresh)->Capture();
+    ASSERT_TRUE(expected.ok());
+    EXPECT_TRUE(image->rgba == expected->rgba) << "frame " << frame;
+  }
+  view.value().reset();
+  fs::remove_all(folder);
+}
+
 TEST_F(RendererTest, ButtonsAreLightPanelsWithDarkLabelsFromTheTopLeft) {
   gui_.Begin(Input{}, 960);
   (void)gui_.DrawButton({100, 100, 200, 80}, "Play");
