@@ -4,6 +4,19 @@
 
 namespace gemtide {
 
+bool KeepTarget(SDL_Renderer* sdl, SDL_Texture*& target, int width, int height) {
+  if (target) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    if (w == width && h == height) return true;
+    SDL_DestroyTexture(target);
+  }
+  target =
+      SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (target) SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
+  return target != nullptr;
+}
+
 Backdrop::Backdrop(SDL_Renderer* sdl, bool keep) : sdl_(sdl), keep_(keep) {}
 
 Backdrop::~Backdrop() {
@@ -41,15 +54,7 @@ size_t Backdrop::Draw(const Ground& ground, std::span<const DrawCommand> command
 
 bool Backdrop::Redraw(const Ground& ground, std::span<const DrawCommand> commands,
                       const Paint& paint) {
-  int width = 0, height = 0;
-  if (picture_) SDL_QueryTexture(picture_, nullptr, nullptr, &width, &height);
-  if (!picture_ || width != ground.outputWidth || height != ground.outputHeight) {
-    if (picture_) SDL_DestroyTexture(picture_);
-    picture_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 ground.outputWidth, ground.outputHeight);
-    if (!picture_) return false;
-    SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
-  }
+  if (!KeepTarget(sdl_, picture_, ground.outputWidth, ground.outputHeight)) return false;
   SDL_Texture* target = SDL_GetRenderTarget(sdl_);
   if (SDL_SetRenderTarget(sdl_, picture_) != 0) return false;
   paint(commands);

@@ -49,6 +49,10 @@ struct Ground {
   bool operator==(const Ground&) const = default;
 };
 
+// Makes `target` a picture to draw into of width x height, which copies without blending,
+// keeping the one there while its size stays; false when SDL cannot make one.
+bool KeepTarget(SDL_Renderer* sdl, SDL_Texture*& target, int width, int height);
+
 class Backdrop {
  public:
   // Draws onto the current target: the ground's fill, then the commands given, clipped to the

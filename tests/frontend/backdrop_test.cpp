@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "frontend/svg_art.h"
 #include "support/frontend_fixture.h"
 
 namespace gemtide {
@@ -63,16 +62,10 @@ std::vector<Frame> Then(std::vector<Frame> first, const std::vector<Frame>& next
 
 class BackdropTest : public testing::FrontendTest {
  protected:
-  void SetUp() override {
-    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
-    ASSERT_NE(surface_, nullptr) << SDL_GetError();
-    sdl_ = SDL_CreateSoftwareRenderer(surface_.get());
-    ASSERT_NE(sdl_, nullptr) << SDL_GetError();
-  }
+  void SetUp() override { ASSERT_NE(sdl_, nullptr) << SDL_GetError(); }
   void TearDown() override {
     for (SDL_Texture* target : {frame_, fresh_})
       if (target) SDL_DestroyTexture(target);
-    if (sdl_) SDL_DestroyRenderer(sdl_);
   }
 
   void Issue(const DrawCommand& c) {
@@ -99,14 +92,8 @@ class BackdropTest : public testing::FrontendTest {
 
   // A target of the frame's output size, kept while the size stays.
   void Target(SDL_Texture*& target, const Ground& ground) {
-    int width = 0, height = 0;
-    if (target) SDL_QueryTexture(target, nullptr, nullptr, &width, &height);
-    if (!target || width != ground.outputWidth || height != ground.outputHeight) {
-      if (target) SDL_DestroyTexture(target);
-      target = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 ground.outputWidth, ground.outputHeight);
-      ASSERT_NE(target, nullptr) << SDL_GetError();
-    }
+    ASSERT_TRUE(KeepTarget(sdl_, target, ground.outputWidth, ground.outputHeight))
+        << SDL_GetError();
     ASSERT_EQ(SDL_SetRenderTarget(sdl_, target), 0) << SDL_GetError();
   }
 
@@ -136,8 +123,8 @@ class BackdropTest : public testing::FrontendTest {
     return drawn;
   }
 
-  SurfacePtr surface_;
-  SDL_Renderer* sdl_ = nullptr;
+  testing::OffscreenRenderer offscreen_;
+  SDL_Renderer* sdl_ = offscreen_.sdl;
   SDL_Texture* frame_ = nullptr;
   SDL_Texture* fresh_ = nullptr;
 };

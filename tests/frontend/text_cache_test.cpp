@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "frontend/svg_art.h"
 #include "frontend/view.h"
 #include "support/frontend_fixture.h"
 
@@ -16,25 +15,18 @@ namespace {
 class TextCacheTest : public testing::FrontendTest {
  protected:
   void SetUp() override {
-    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
-    ASSERT_NE(surface_, nullptr) << SDL_GetError();
-    sdl_ = SDL_CreateSoftwareRenderer(surface_.get());
     ASSERT_NE(sdl_, nullptr) << SDL_GetError();
     Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, ViewOptions{}.fontFolder);
     ASSERT_TRUE(texts.ok()) << texts.error().message;
     texts_ = std::move(*texts);
-  }
-  void TearDown() override {
-    texts_.reset();
-    if (sdl_) SDL_DestroyRenderer(sdl_);
   }
   TextureId Texture(const std::string& text) {
     const TextCache::Entry* entry = texts_->Get(text, false, TextAlign::Center, 40);
     return entry ? entry->texture : TextureId{};
   }
 
-  SurfacePtr surface_;
-  SDL_Renderer* sdl_ = nullptr;
+  testing::OffscreenRenderer offscreen_;
+  SDL_Renderer* sdl_ = offscreen_.sdl;
   std::unique_ptr<TextCache> texts_;
 };
 

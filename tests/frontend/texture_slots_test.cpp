@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "frontend/svg_art.h"
 #include "support/frontend_fixture.h"
 
 namespace gemtide {
@@ -13,21 +12,13 @@ namespace {
 
 class TextureSlotsTest : public testing::FrontendTest {
  protected:
-  void SetUp() override {
-    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888));
-    ASSERT_NE(surface_, nullptr) << SDL_GetError();
-    sdl_ = SDL_CreateSoftwareRenderer(surface_.get());
-    ASSERT_NE(sdl_, nullptr) << SDL_GetError();
-  }
-  void TearDown() override {
-    if (sdl_) SDL_DestroyRenderer(sdl_);
-  }
+  void SetUp() override { ASSERT_NE(sdl_, nullptr) << SDL_GetError(); }
   SDL_Texture* NewTexture() {
     return SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 4, 4);
   }
 
-  SurfacePtr surface_;
-  SDL_Renderer* sdl_ = nullptr;
+  testing::OffscreenRenderer offscreen_;
+  SDL_Renderer* sdl_ = offscreen_.sdl;
 };
 
 TEST_F(TextureSlotsTest, AnIdResolvesUntilItsTextureGoesAndNeverToTheOneThatTakesItsSlot) {
