@@ -171,6 +171,7 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
     if (a.order != b.order) return a.order < b.order;
     return a.object && !b.object;
   });
+  // Two passes when art was still being made ahead: see Pass.
   if (MakeCommands(projection, SpriteCache::Pending::Skip) > 0)
     MakeCommands(projection, SpriteCache::Pending::Wait);
   Flush();

@@ -1,5 +1,6 @@
 // Draws a World through the main camera: sprites, labels and particles by depth (larger z
-// first, equal z in creation order), then the interface's buttons on top.
+// first, equal z in creation order), then the interface's buttons on top. The world becomes a
+// list of draw commands that name their textures by id, drawn through the backdrop.
 #pragma once
 
 #include <cstddef>

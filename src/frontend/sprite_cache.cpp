@@ -107,10 +107,9 @@ std::optional<SpriteCache::Picture> SpriteCache::ResizeAhead(const std::string& 
 SpriteCache::Picture SpriteCache::Keep(const std::string& name, Asset& asset, int step, int width,
                                        Result<Raster> raster) {
   Stored& stored = asset.bySize[step];
-  // A picture made again is a new one: what drew the old must not take it for the same.
-  textures_.Release(stored.texture);
-  stored.texture = {};
   if (raster) {
+    // A picture made again is a new one: what drew the old must not take it for the same.
+    textures_.Release(stored.texture);
     stored.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, raster->surface.get()));
     stored.opaque = raster->opaque;
   }
