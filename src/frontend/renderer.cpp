@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "frontend/particles.h"
@@ -99,24 +101,41 @@ void FillRoundedRect(SDL_Renderer* sdl, SDL_FRect rect, float radius, Color colo
   SDL_RenderGeometry(sdl, nullptr, vertices.data(), kRim + 1, indices.data(), kRim * 3);
 }
 
+bool DrawsInSoftware(SDL_Renderer* sdl) {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+         SDL_RenderTargetSupported(sdl);
+}
+
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl, SpriteCache& sprites, TextCache& texts)
-    : sdl_(sdl), sprites_(sprites), texts_(texts) {
-  SDL_RendererInfo info;
-  software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-              SDL_RenderTargetSupported(sdl_);
-}
+// Art still being rasterised ahead is left out of a first pass, so that the labels and the
+// rest are made meanwhile; when any was left out, a second pass waits for it. Only the last
+// pass's list is drawn, so the backdrop never compares a list that lacks art.
+struct Renderer::Pass {
+  Projection projection;
+  SpriteCache::Pending pending;
+  size_t leftPending = 0;  // pictures left out, still being rasterised
 
-Renderer::~Renderer() {
-  ReleaseTextures();
-}
+  SpriteCache::Picture Sprite(SpriteCache& sprites, const std::string& name, float width,
+                              float height) {
+    const SpriteCache::Picture picture = sprites.Get(name, width, height, pending);
+    leftPending += picture.pending ? 1 : 0;
+    return picture;
+  }
+};
+
+Renderer::Renderer(SDL_Renderer* sdl, SpriteCache& sprites, TextCache& texts)
+    : sdl_(sdl),
+      sprites_(sprites),
+      texts_(texts),
+      software_(DrawsInSoftware(sdl)),
+      backdrop_(sdl, software_) {}
+
+Renderer::~Renderer() = default;
 
 void Renderer::ReleaseTextures() {
-  if (backdrop_) SDL_DestroyTexture(backdrop_);
-  backdrop_ = nullptr;
-  backdropCommands_ = 0;
-  lastCommands_.clear();
+  backdrop_.Release();
 }
 
 void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
@@ -130,8 +149,7 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
              static_cast<int>(mapping.output.x),
              static_cast<int>(mapping.output.y),
              bars,
-             background,
-             texts_.LetGo()};
+             background};
   const Projection projection{mapping.origin + size * 0.5f,
                               {camera.position.x, camera.position.y},
                               size.y / (2 * camera.halfHeight)};
@@ -153,12 +171,9 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
     if (a.order != b.order) return a.order < b.order;
     return a.object && !b.object;
   });
-  // Art still being rasterised ahead is left out of a first pass, so that the labels and
-  // the rest are made meanwhile; the second pass waits for it.
-  sprites_.SetWaiting(false);
-  MakeCommands(projection);
-  sprites_.SetWaiting(true);
-  if (sprites_.skipped() > 0) MakeCommands(projection);
+  // Two passes when art was still being made ahead: see Pass.
+  if (MakeCommands(projection, SpriteCache::Pending::Skip) > 0)
+    MakeCommands(projection, SpriteCache::Pending::Wait);
   Flush();
   // Over the world at once, outside the list the backdrop is made from.
   for (const Gui::Button& button : gui.Buttons())
@@ -169,17 +184,21 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
   texts_.EndFrame();
 }
 
-void Renderer::MakeCommands(const Projection& projection) {
+// Returns how many pictures it left out, still being rasterised.
+size_t Renderer::MakeCommands(const Projection& projection, SpriteCache::Pending pending) {
   commands_.clear();
+  Pass pass{projection, pending};
   for (const Item& item : items_) {
     if (item.object)
-      DrawObject(*item.object, item.position, projection);
+      QueueObject(*item.object, item.position, pass);
     else
-      DrawParticle(*item.particle, projection);
+      QueueParticle(*item.particle, pass);
   }
+  return pass.leftPending;
 }
 
-void Renderer::DrawObject(const GameObject& object, Vec3 position, const Projection& projection) {
+void Renderer::QueueObject(const GameObject& object, Vec3 position, Pass& pass) {
+  const Projection& projection = pass.projection;
   const Vec3 scale = object.LossyScale();
   const float degrees = object.Rotation().ZDegrees();
   const Vec2 at = projection.ToOutput(position.x, position.y);
@@ -192,7 +211,7 @@ void Renderer::DrawObject(const GameObject& object, Vec3 position, const Project
     const Quad quad{at, size, sprite.pivot, degrees};
     if (material.a > 0 && size.x != 0 && size.y != 0 && MayShow(quad)) {
       const SpriteCache::Picture picture =
-          sprites_.Get(sprite.sprite, std::fabs(size.x), std::fabs(size.y));
+          pass.Sprite(sprites_, sprite.sprite, std::fabs(size.x), std::fabs(size.y));
       Queue(picture.texture, quad, material, picture.opaque);
     }
   }
@@ -221,7 +240,8 @@ void Renderer::DrawObject(const GameObject& object, Vec3 position, const Project
   }
 }
 
-void Renderer::DrawParticle(const Particle& particle, const Projection& projection) {
+void Renderer::QueueParticle(const Particle& particle, Pass& pass) {
+  const Projection& projection = pass.projection;
   const float size = particle.Size() * projection.pixelsPerUnit;
   const Color color = particle.CurrentColor();
   const Quad quad{projection.ToOutput(particle.position.x, particle.position.y),
@@ -229,7 +249,7 @@ void Renderer::DrawParticle(const Particle& particle, const Projection& projecti
                   {0.5f, 0.5f},
                   particle.rotation};
   if (!(size > 0) || color.a <= 0 || !MayShow(quad)) return;
-  Queue(sprites_.Get(particle.sprite, size, size).texture, quad, color);
+  Queue(pass.Sprite(sprites_, particle.sprite, size, size).texture, quad, color);
 }
 
 // Whether a picture can show in the view, so that one wholly outside it (a panel waiting off
@@ -277,7 +297,7 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
   if (!entry) return;
   const float fit = std::min(outer.h * panel.labelHeight / static_cast<float>(entry->lineHeight),
                              outer.w * kButtonLabelWidth / static_cast<float>(entry->width));
-  if (std::optional<Command> label = Prepare(
+  if (std::optional<DrawCommand> label = Prepare(
           entry->texture,
           {{outer.x + outer.w / 2, outer.y + outer.h / 2},
            {static_cast<float>(entry->width) * fit, static_cast<float>(entry->height) * fit},
@@ -287,13 +307,14 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
     Issue(*label);
 }
 
-void Renderer::Queue(SDL_Texture* texture, const Quad& quad, Color color, bool opaque) {
-  if (std::optional<Command> command = Prepare(texture, quad, color, opaque))
+void Renderer::Queue(TextureId texture, const Quad& quad, Color color, bool opaque) {
+  if (std::optional<DrawCommand> command = Prepare(texture, quad, color, opaque))
     commands_.push_back(*command);
 }
 
-std::optional<Renderer::Command> Renderer::Prepare(SDL_Texture* texture, const Quad& quad,
-                                                   Color color, bool opaque) const {
+std::optional<DrawCommand> Renderer::Prepare(TextureId id, const Quad& quad, Color color,
+                                             bool opaque) const {
+  SDL_Texture* texture = Resolve(id);
   if (!texture) return std::nullopt;
   const uint8_t alpha = ToByte(color.a);
   if (alpha == 0) return std::nullopt;
@@ -322,41 +343,56 @@ std::optional<Renderer::Command> Renderer::Prepare(SDL_Texture* texture, const Q
   // picture leaves see-through corners, so only an upright opaque one may skip blending.
   const float clockwise = quad.degrees == 0 ? 0 : -quad.degrees;
   const bool blend = !(opaque && alpha == 255 && clockwise == 0 && flip == SDL_FLIP_NONE);
-  return Command{texture,
-                 quad.at.x - pivotX,
-                 quad.at.y - pivotY,
-                 width,
-                 height,
-                 pivotX,
-                 pivotY,
-                 clockwise,
-                 flip,
-                 ToByte(color.r),
-                 ToByte(color.g),
-                 ToByte(color.b),
-                 alpha,
-                 blend};
+  return DrawCommand{id,
+                     quad.at.x - pivotX,
+                     quad.at.y - pivotY,
+                     width,
+                     height,
+                     pivotX,
+                     pivotY,
+                     clockwise,
+                     flip,
+                     ToByte(color.r),
+                     ToByte(color.g),
+                     ToByte(color.b),
+                     alpha,
+                     blend};
 }
 
-void Renderer::Issue(const Command& c) {
-  SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(c.texture, c.a);
-  SDL_SetTextureBlendMode(c.texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+SDL_Texture* Renderer::Resolve(TextureId texture) const {
+  switch (texture.source) {
+    case TextureSource::Sprite:
+      return sprites_.Resolve(texture);
+    case TextureSource::Text:
+      return texts_.Resolve(texture);
+    case TextureSource::None:
+      break;
+  }
+  return nullptr;
+}
+
+// A texture let go since the command was made draws nothing, never another picture.
+void Renderer::Issue(const DrawCommand& c) {
+  SDL_Texture* texture = Resolve(c.texture);
+  if (!texture) return;
+  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture, c.a);
+  SDL_SetTextureBlendMode(texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   const SDL_FRect target{c.x, c.y, c.width, c.height};
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
-    SDL_RenderCopyF(sdl_, c.texture, nullptr, &target);
+    SDL_RenderCopyF(sdl_, texture, nullptr, &target);
   } else if (software_ && std::max(c.width, c.height) <= kTrianglesMaxPixels) {
-    IssueAsTriangles(c);
+    IssueAsTriangles(texture, c);
   } else {
     const SDL_FPoint pivot{c.pivotX, c.pivotY};
-    SDL_RenderCopyExF(sdl_, c.texture, nullptr, &target, c.clockwise, &pivot,
+    SDL_RenderCopyExF(sdl_, texture, nullptr, &target, c.clockwise, &pivot,
                       static_cast<SDL_RendererFlip>(c.flip));
   }
 }
 
 // The same picture as SDL_RenderCopyEx draws: mirrored within its rectangle, then turned
 // clockwise about the pivot.
-void Renderer::IssueAsTriangles(const Command& c) {
+void Renderer::IssueAsTriangles(SDL_Texture* texture, const DrawCommand& c) {
   const float radians = c.clockwise * std::numbers::pi_v<float> / 180;
   const float cosine = std::cos(radians), sine = std::sin(radians);
   const SDL_Color colour{c.r, c.g, c.b, c.a};
@@ -372,7 +408,7 @@ void Renderer::IssueAsTriangles(const Command& c) {
         {mirrorX ? 1 - unit[i].x : unit[i].x, mirrorY ? 1 - unit[i].y : unit[i].y}};
   }
   const std::array<int, 6> triangles{0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(sdl_, c.texture, corners.data(), static_cast<int>(corners.size()),
+  SDL_RenderGeometry(sdl_, texture, corners.data(), static_cast<int>(corners.size()),
                      triangles.data(), static_cast<int>(triangles.size()));
 }
 
@@ -398,60 +434,15 @@ void Renderer::Fill() {
   SDL_RenderSetClipRect(sdl_, &view);
 }
 
-// Draws the frame's commands, through the backdrop when that pays: once the leading commands
-// shared with the last frame have held for two frames, they are drawn into it once and it is
-// copied until one of them changes.
+// Draws the frame's commands, those the backdrop holds by copying it.
 void Renderer::Flush() {
-  size_t same = 0;
-  if (ground_ == lastGround_)
-    while (same < commands_.size() && same < lastCommands_.size() &&
-           commands_[same] == lastCommands_[same])
-      ++same;
-  const bool settled = same == lastSame_;
-  lastSame_ = same;
-  if (same < backdropCommands_) backdropCommands_ = 0;
-  if (software_ && settled && same > backdropCommands_)
-    backdropCommands_ = RedrawBackdrop(same) ? same : 0;
-
-  size_t first = 0;
-  if (backdropCommands_ > 0) {
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    // SDL copies rows that start on 16 bytes with non-temporal stores, which leave the frame
-    // out of the cache just as the sprites blend onto it. The first column is copied apart,
-    // so the rest's rows start off that boundary and take the cached copy: some 15% of a
-    // moving board's frame.
-    const SDL_Rect firstColumn{0, 0, 1, ground_.outputHeight};
-    const SDL_Rect rest{1, 0, ground_.outputWidth - 1, ground_.outputHeight};
-    SDL_RenderCopy(sdl_, backdrop_, &firstColumn, &firstColumn);
-    SDL_RenderCopy(sdl_, backdrop_, &rest, &rest);
-    const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
-    SDL_RenderSetClipRect(sdl_, &view);
-    first = backdropCommands_;
-  } else {
-    Fill();
-  }
-  for (size_t i = first; i < commands_.size(); ++i) Issue(commands_[i]);
+  const size_t drawn =
+      backdrop_.Draw(ground_, commands_, [this](std::span<const DrawCommand> held) {
+        Fill();
+        for (const DrawCommand& command : held) Issue(command);
+      });
+  for (size_t i = drawn; i < commands_.size(); ++i) Issue(commands_[i]);
   SDL_RenderSetClipRect(sdl_, nullptr);
-  std::swap(commands_, lastCommands_);
-  lastGround_ = ground_;
-}
-
-bool Renderer::RedrawBackdrop(size_t count) {
-  int width = 0, height = 0;
-  if (backdrop_) SDL_QueryTexture(backdrop_, nullptr, nullptr, &width, &height);
-  if (!backdrop_ || width != ground_.outputWidth || height != ground_.outputHeight) {
-    if (backdrop_) SDL_DestroyTexture(backdrop_);
-    backdrop_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  ground_.outputWidth, ground_.outputHeight);
-    if (!backdrop_) return false;
-    SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
-  }
-  SDL_Texture* target = SDL_GetRenderTarget(sdl_);
-  if (SDL_SetRenderTarget(sdl_, backdrop_) != 0) return false;
-  Fill();
-  for (size_t i = 0; i < count; ++i) Issue(commands_[i]);
-  SDL_SetRenderTarget(sdl_, target);
-  return true;
 }
 
 }  // namespace gemtide

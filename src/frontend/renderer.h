@@ -1,11 +1,15 @@
 // Draws a World through the main camera: sprites, labels and particles by depth (larger z
-// first, equal z in creation order), then the interface's buttons on top.
+// first, equal z in creation order), then the interface's buttons on top. The world becomes a
+// list of draw commands that name their textures by id, drawn through the backdrop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "frontend/backdrop.h"
+#include "frontend/sprite_cache.h"
 #include "frontend/view.h"
 #include "platform/math.h"
 
@@ -41,24 +45,6 @@ class Renderer {
     Vec2 at, size, pivot;
     float degrees = 0;
   };
-  // One picture drawn, as SDL takes it; equal commands draw equal pixels.
-  struct Command {
-    SDL_Texture* texture;
-    float x, y, width, height;  // output pixels, top left
-    float pivotX, pivotY;       // from the top left of the target
-    float clockwise;            // degrees
-    int flip;
-    uint8_t r, g, b, a;
-    bool blend;
-    bool operator==(const Command&) const = default;
-  };
-  // What the fill under every command depends on.
-  struct Ground {
-    int viewX, viewY, viewWidth, viewHeight, outputWidth, outputHeight;
-    Color bars, background;
-    uint64_t textsLetGo;  // a let-go text's texture address may come back for another
-    bool operator==(const Ground&) const = default;
-  };
   struct Item {
     float z;
     uint64_t order;
@@ -74,33 +60,30 @@ class Renderer {
       return {centre.x + (x - camera.x) * pixelsPerUnit, centre.y - (y - camera.y) * pixelsPerUnit};
     }
   };
+  struct Pass;  // one making of the frame's command list
 
-  void MakeCommands(const Projection& projection);
-  void DrawObject(const GameObject& object, Vec3 position, const Projection& projection);
-  void DrawParticle(const Particle& particle, const Projection& projection);
+  size_t MakeCommands(const Projection& projection, SpriteCache::Pending pending);
+  void QueueObject(const GameObject& object, Vec3 position, Pass& pass);
+  void QueueParticle(const Particle& particle, Pass& pass);
   void DrawPanel(const Panel& panel, const ScreenMapping& mapping);
   bool MayShow(const Quad& quad) const;
-  void Queue(SDL_Texture* texture, const Quad& quad, Color color, bool opaque = false);
-  std::optional<Command> Prepare(SDL_Texture* texture, const Quad& quad, Color color,
-                                 bool opaque) const;
-  void Issue(const Command& command);
-  void IssueAsTriangles(const Command& command);
+  void Queue(TextureId texture, const Quad& quad, Color color, bool opaque = false);
+  std::optional<DrawCommand> Prepare(TextureId texture, const Quad& quad, Color color,
+                                     bool opaque) const;
+  SDL_Texture* Resolve(TextureId texture) const;
+  void Issue(const DrawCommand& command);
+  void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command);
   void Fill();
   void Flush();
-  bool RedrawBackdrop(size_t count);
 
   SDL_Renderer* sdl_;
   SpriteCache& sprites_;
   TextCache& texts_;
-  bool software_ = false;
+  bool software_;
   std::vector<Item> items_;  // kept between frames to save allocating
-  Ground ground_{}, lastGround_{};
-  std::vector<Command> commands_, lastCommands_;
-  // Software drawing keeps the fill and the leading commands that stay the same from frame to
-  // frame (the background, a board at rest) in one picture, and copies it instead.
-  SDL_Texture* backdrop_ = nullptr;
-  size_t backdropCommands_ = 0;  // how many leading commands it holds; 0: not in use
-  size_t lastSame_ = 0;          // how many leading commands the last frame shared with its own
+  Ground ground_{};
+  std::vector<DrawCommand> commands_;  // the frame's, in drawing order
+  Backdrop backdrop_;
 };
 
 }  // namespace gemtide

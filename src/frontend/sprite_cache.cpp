@@ -9,10 +9,6 @@
 
 namespace gemtide {
 
-void SpriteCache::TextureDeleter::operator()(SDL_Texture* texture) const {
-  SDL_DestroyTexture(texture);
-}
-
 SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log,
                          std::unique_ptr<ArtPrefetch> prefetch, bool resizeAhead)
     : renderer_(renderer),
@@ -23,12 +19,11 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, L
 
 SpriteCache::~SpriteCache() = default;
 
-SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, float height) {
+SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, float height,
+                                      Pending pending) {
   if (!(width > 0) || !(height > 0)) return {};
-  if (!waiting_ && prefetch_ && !assets_.contains(name) && !prefetch_->Ready(name)) {
-    ++skipped_;
-    return {};
-  }
+  if (pending == Pending::Skip && prefetch_ && !assets_.contains(name) && !prefetch_->Ready(name))
+    return {.texture = {}, .opaque = false, .pending = true};
   Asset& asset = Load(name);
   if (asset.svg.empty()) return {};
   // Shrinking art (a particle fading to nothing) stops at the smallest picture, rather than
@@ -38,25 +33,14 @@ SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, floa
   // The small allowance keeps a size that is exactly a step from rounding up past it.
   const int step = static_cast<int>(std::ceil(std::log(needed) / std::log(kSizeStep) - 1e-4f));
   if (auto found = asset.bySize.find(step); found != asset.bySize.end())
-    return {found->second.texture.get(), found->second.opaque};
+    return {found->second.texture, found->second.opaque};
   if (resizeAhead_)
     if (std::optional<Picture> picture = ResizeAhead(name, asset, step)) return *picture;
   return Rasterise(name, asset, step);
 }
 
-void SpriteCache::SetWaiting(bool waiting) {
-  waiting_ = waiting;
-  if (!waiting) skipped_ = 0;
-}
-
-size_t SpriteCache::TextureCount() const {
-  size_t count = 0;
-  for (const auto& [name, asset] : assets_)
-    for (const auto& [step, stored] : asset.bySize) count += stored.texture ? 1 : 0;
-  return count;
-}
-
 void SpriteCache::ReleaseTextures() {
+  textures_.ReleaseAll();
   for (auto& [name, asset] : assets_) asset.bySize.clear();
 }
 
@@ -114,7 +98,7 @@ std::optional<SpriteCache::Picture> SpriteCache::ResizeAhead(const std::string& 
   auto [job, posted] = asset.making.try_emplace(step);
   if (posted) job->second = prefetch_->Rasterise(asset.svg, width);
   if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-    return Picture{nearest->texture.get(), nearest->opaque};
+    return Picture{nearest->texture, nearest->opaque};
   Result<Raster> raster = job->second.get();
   asset.making.erase(job);
   return Keep(name, asset, step, width, std::move(raster));
@@ -124,7 +108,9 @@ SpriteCache::Picture SpriteCache::Keep(const std::string& name, Asset& asset, in
                                        Result<Raster> raster) {
   Stored& stored = asset.bySize[step];
   if (raster) {
-    stored.texture.reset(SDL_CreateTextureFromSurface(renderer_, raster->surface.get()));
+    // A picture made again is a new one: what drew the old must not take it for the same.
+    textures_.Release(stored.texture);
+    stored.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, raster->surface.get()));
     stored.opaque = raster->opaque;
   }
   if (!stored.texture) {
@@ -134,9 +120,10 @@ SpriteCache::Picture SpriteCache::Keep(const std::string& name, Asset& asset, in
               " px: " + (raster ? SDL_GetError() : raster.error().message));
     return {};
   }
-  SDL_SetTextureBlendMode(stored.texture.get(), SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(stored.texture.get(), SDL_ScaleModeLinear);
-  return {stored.texture.get(), stored.opaque};
+  SDL_Texture* texture = textures_.Resolve(stored.texture);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  return {stored.texture, stored.opaque};
 }
 
 }  // namespace gemtide

@@ -1,6 +1,7 @@
 // The game's art: assets/<name>.svg rasterised at the size it is shown, in physical pixels.
 // Sizes go in steps of 1.25x, so a scale tween rasterises a handful of times, not every frame.
 // Art at its own size may come ready-made from a prefetch started before the window opened.
+// Pictures are handed out as texture ids: one that was let go resolves to nothing.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 
 #include "frontend/svg_art.h"
+#include "frontend/texture_slots.h"
 #include "platform/log.h"
 
 struct SDL_Renderer;
@@ -22,9 +24,12 @@ namespace gemtide {
 class SpriteCache {
  public:
   struct Picture {
-    SDL_Texture* texture = nullptr;
-    bool opaque = false;  // no pixel lets the background through
+    TextureId texture;     // none when there is nothing to draw, or it was left pending
+    bool opaque = false;   // no pixel lets the background through
+    bool pending = false;  // left out while being rasterised ahead: ask again waiting
   };
+  // What Get does with art that a prefetch is still rasterising.
+  enum class Pending { Wait, Skip };
 
   // The prefetch, when there is one, loads from the same folder. With `resizeAhead` (for a
   // window, whose frames must not wait), a new size of art drawn before at another size is
@@ -36,14 +41,14 @@ class SpriteCache {
   SpriteCache& operator=(const SpriteCache&) = delete;
 
   // The art covering at least width x height pixels; no texture when the asset is missing or
-  // broken (warned about once) or the size is empty.
-  Picture Get(const std::string& name, float width, float height);
-  // While waiting is off, art still being rasterised ahead is not waited for: Get gives no
-  // texture for it and counts it, so a frame can make the rest of its textures meanwhile.
-  void SetWaiting(bool waiting);
-  size_t skipped() const { return skipped_; }  // since waiting was last turned off
+  // broken (warned about once) or the size is empty. Skipping, art still being rasterised
+  // ahead is not waited for but marked pending, so a frame can make the rest of its textures
+  // meanwhile.
+  Picture Get(const std::string& name, float width, float height, Pending pending = Pending::Wait);
+  // The texture of a picture handed out, or nullptr once it has been let go.
+  SDL_Texture* Resolve(TextureId id) const { return textures_.Resolve(id); }
   // Every texture held, over all sprites and sizes.
-  size_t TextureCount() const;
+  size_t TextureCount() const { return textures_.Count(); }
   // Drops every texture (their contents were lost with the renderer's device); files stay read.
   void ReleaseTextures();
 
@@ -52,12 +57,8 @@ class SpriteCache {
   static constexpr float kMaxPixels = 4096;
 
  private:
-  struct TextureDeleter {
-    void operator()(SDL_Texture* texture) const;
-  };
-  using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
   struct Stored {
-    TexturePtr texture;  // empty when this size could not be made
+    TextureId texture;  // none when this size could not be made
     bool opaque = false;
   };
   struct Asset {
@@ -77,11 +78,10 @@ class SpriteCache {
   SDL_Renderer* renderer_;
   std::filesystem::path folder_;
   Log& log_;
+  TextureSlots textures_{TextureSource::Sprite};
   std::unordered_map<std::string, Asset> assets_;
   std::unique_ptr<ArtPrefetch> prefetch_;  // after the assets: its workers stop first
   bool resizeAhead_;
-  bool waiting_ = true;
-  size_t skipped_ = 0;
 };
 
 }  // namespace gemtide

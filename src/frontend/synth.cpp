@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/json_errors.h"
+
 namespace gemtide {
 namespace {
 
@@ -22,23 +24,10 @@ constexpr int kMaxRepeat = 1000;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // The reader throws the Error and Synthesize returns it: nothing thrown here leaves this file.
-[[noreturn]] void Fail(const std::string& at, std::string_view problem) {
-  throw Error{at.empty() ? std::string(problem) : at + ": " + std::string(problem)};
-}
-
-std::string Quoted(std::string_view text) {
-  return '"' + std::string(text) + '"';
-}
-
-std::string Shown(const Json& value) {
-  constexpr size_t kMaxShown = 40;
-  const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  return text.size() > kMaxShown ? text.substr(0, kMaxShown - 3) + "..." : text;
-}
-
-[[noreturn]] void Unexpected(const std::string& at, std::string_view expected, const Json& got) {
-  Fail(at, "expected " + std::string(expected) + ", got " + Shown(got));
-}
+using json_errors::Fail;
+using json_errors::Quoted;
+using json_errors::Shown;
+using json_errors::Unexpected;
 
 std::string FormatNumber(double value) {
   char text[32];

@@ -93,15 +93,15 @@ const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextA
     SDL_Surface* surface =
         TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, 0);
     if (surface) {
-      entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      entry.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, surface));
       entry.width = surface->w;
       entry.height = surface->h;
       entry.lineHeight = TTF_FontHeight(font);
       SDL_FreeSurface(surface);
     }
-    if (entry.texture) {
-      SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    if (SDL_Texture* texture = textures_.Resolve(entry.texture)) {
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     }
   }
   return entry.texture ? &entry : nullptr;
@@ -111,16 +111,13 @@ void TextCache::EndFrame() {
   ++frame_;
   std::erase_if(entries_, [&](auto& item) {
     if (frame_ - item.second.lastUsed <= kKeepFrames) return false;
-    if (item.second.texture) SDL_DestroyTexture(item.second.texture);
-    ++letGo_;
+    textures_.Release(item.second.texture);
     return true;
   });
 }
 
 void TextCache::ReleaseTextures() {
-  for (auto& [key, entry] : entries_)
-    if (entry.texture) SDL_DestroyTexture(entry.texture);
-  letGo_ += entries_.size();
+  textures_.ReleaseAll();
   entries_.clear();
 }
 

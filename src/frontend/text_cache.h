@@ -1,6 +1,7 @@
 // Label text on SDL2_ttf: each string is rasterised white at one of a few sizes and drawn
 // scaled and tinted, so colour tweens never rasterise again and size tweens a few times at
-// most. Strings not drawn for a while are let go, so a changing score does not pile up textures.
+// most. Strings not drawn for a while are let go, so a changing score does not pile up textures;
+// their texture ids then resolve to nothing.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "frontend/texture_slots.h"
 #include "platform/components.h"
 #include "platform/result.h"
 
@@ -22,7 +24,7 @@ namespace gemtide {
 class TextCache {
  public:
   struct Entry {
-    SDL_Texture* texture = nullptr;
+    TextureId texture;
     int width = 0, height = 0;  // pixels, as rasterised
     int lineHeight = 0;         // pixels of one line, as rasterised
     uint64_t lastUsed = 0;      // the frame it was last asked for
@@ -35,14 +37,15 @@ class TextCache {
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
-  // The string's texture for lines drawn `linePixels` high, or nullptr for empty text or one
+  // The string's entry for lines drawn `linePixels` high, or nullptr for empty text or one
   // that cannot be rasterised. Alignment matters only between the lines of a text with line
   // breaks.
   const Entry* Get(const std::string& text, bool bold, TextAlign alignment, float linePixels);
   // Ends a drawn frame: strings not asked for in the last kKeepFrames frames are let go.
   void EndFrame();
+  // The texture of an entry handed out, or nullptr once it has been let go.
+  SDL_Texture* Resolve(TextureId id) const { return textures_.Resolve(id); }
   size_t Count() const { return entries_.size(); }
-  uint64_t LetGo() const { return letGo_; }  // how many textures were let go, ever
   void ReleaseTextures();
 
   // Each size is twice the one before. A string is rasterised at the smallest whose line is
@@ -57,9 +60,9 @@ class TextCache {
 
   SDL_Renderer* renderer_;
   Fonts regular_, bold_;
+  TextureSlots textures_{TextureSource::Text};
   std::unordered_map<std::string, Entry> entries_;
   uint64_t frame_ = 0;
-  uint64_t letGo_ = 0;
 };
 
 }  // namespace gemtide

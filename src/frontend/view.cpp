@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "frontend/backdrop.h"
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
 #include "frontend/sdl_subsystem.h"
@@ -265,18 +266,8 @@ void View::Present() {
 // A window's back buffer is undefined once shown, so a window draws into a texture it keeps,
 // which screenshots read.
 bool View::PrepareFrameTarget(Vec2 output) {
-  if (!SDL_RenderTargetSupported(sdl_)) return false;
-  const int width = static_cast<int>(output.x), height = static_cast<int>(output.y);
-  if (frame_) {
-    int w = 0, h = 0;
-    SDL_QueryTexture(frame_, nullptr, nullptr, &w, &h);
-    if (w == width && h == height) return true;
-    SDL_DestroyTexture(frame_);
-  }
-  frame_ =
-      SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-  if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
-  return frame_ != nullptr;
+  return SDL_RenderTargetSupported(sdl_) &&
+         KeepTarget(sdl_, frame_, static_cast<int>(output.x), static_cast<int>(output.y));
 }
 
 Result<FrameImage> View::Capture() const {

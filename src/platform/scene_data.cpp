@@ -16,6 +16,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/json_errors.h"
+
 namespace gemtide {
 namespace {
 
@@ -23,27 +25,17 @@ using Json = nlohmann::json;
 
 // Readers throw the Error and ParseScene returns it: passing a status up the tree by hand
 // would double every reader. Nothing thrown here leaves this file.
+using json_errors::Fail;
+using json_errors::Quoted;
+using json_errors::Shown;
+using json_errors::Unexpected;
 
 // Places read `object "Board", behaviour Main, field "_gridWidth"`; "" is the file's top.
 std::string Within(const std::string& where, std::string_view part) {
   return where.empty() ? std::string(part) : where + ", " + std::string(part);
 }
-std::string Quoted(std::string_view name) {
-  return '"' + std::string(name) + '"';
-}
 std::string Item(const std::string& list, size_t index) {
   return list + "[" + std::to_string(index) + "]";
-}
-[[noreturn]] void Fail(const std::string& where, std::string_view problem) {
-  throw Error{where.empty() ? std::string(problem) : where + ": " + std::string(problem)};
-}
-
-// The offending value as the file spells it, cut short.
-std::string Shown(const Json& value) {
-  constexpr size_t kMaxShown = 40;
-  // Override values come from the command line and may hold any bytes.
-  const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  return text.size() > kMaxShown ? text.substr(0, kMaxShown - 3) + "..." : text;
 }
 
 // Reading objects and showing values recurse into the JSON, so deeper text is refused before
@@ -71,10 +63,6 @@ std::optional<size_t> TooDeep(std::string_view text) {
     }
   }
   return std::nullopt;
-}
-
-[[noreturn]] void Unexpected(const std::string& where, std::string_view expected, const Json& got) {
-  Fail(where, "expected " + std::string(expected) + ", got " + Shown(got));
 }
 
 void Read(const Json& v, int& out, const std::string& at) {

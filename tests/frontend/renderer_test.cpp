@@ -566,13 +566,13 @@ TEST_F(RendererTest, FontSizeAndColourChangesReuseOneTextureAndUnusedStringsAreL
 
 TEST_F(RendererTest, SpriteSizesComeInStepsSoAScaleTweenRasterisesAFewTimes) {
   SpriteCache& sprites = view_->sprites();
-  auto widthOf = [](SpriteCache::Picture picture) {
+  auto widthOf = [&](SpriteCache::Picture picture) {
     int w = 0;
-    SDL_QueryTexture(picture.texture, nullptr, nullptr, &w, nullptr);
+    SDL_QueryTexture(sprites.Resolve(picture.texture), nullptr, nullptr, &w, nullptr);
     return w;
   };
-  SDL_Texture* gem = sprites.Get("square", 54, 54).texture;
-  ASSERT_NE(gem, nullptr);
+  const TextureId gem = sprites.Get("square", 54, 54).texture;
+  ASSERT_TRUE(gem);
   EXPECT_EQ(sprites.Get("square", 58, 58).texture, gem) << "one step holds nearby sizes";
   EXPECT_NE(sprites.Get("square", 61, 61).texture, gem);
   EXPECT_EQ(sprites.Get("square", 0.01f, 0.01f).texture, sprites.Get("square", 2, 2).texture)
@@ -587,7 +587,7 @@ TEST_F(RendererTest, SpriteSizesComeInStepsSoAScaleTweenRasterisesAFewTimes) {
   const size_t before = sprites.TextureCount();
   for (int frame = 1; frame <= 120; ++frame) sprites.Get("square", 2.0f * frame, 2.0f * frame);
   EXPECT_LE(sprites.TextureCount() - before, 22u);
-  EXPECT_EQ(sprites.Get("square", 0, 10).texture, nullptr);
+  EXPECT_FALSE(sprites.Get("square", 0, 10).texture);
 }
 
 TEST_F(RendererTest, AMissingAssetIsWarnedAboutOnceAndNotDrawn) {
@@ -678,6 +678,58 @@ TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
     }
     if (change < changes.size()) changes[change]();
   }
+}
+
+// Hundreds of overlapping see-through discs, a few hundred milliseconds to rasterise: art
+// queued behind it on a single worker is still being made when the next frames are drawn.
+std::string SlowSvg() {
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'>";
+  for (int i = 0; i < 300; ++i)
+    svg += "<circle cx='" + std::to_string(i * 37 % 1000) + "' cy='" +
+           std::to_string(i * 91 % 1000) + "' r='" + std::to_string(50 + i * 13 % 250) +
+           "' fill='#4080c0' fill-opacity='0.5'/>";
+  return svg + "</svg>";
+}
+
+// A frame whose art is still being made ahead leaves it out of a first pass and waits for it
+// in a second: the frame shows it in its place, behind what stands in front, and what the
+// backdrop kept from the settled frames before does not stand in for it.
+TEST_F(RendererTest, ArtStillBeingMadeAheadIsWaitedForAndDrawnInItsPlace) {
+  const fs::path folder = TestFolder("renderer-pending");
+  std::ofstream(folder / "slow.svg") << SlowSvg();  // the largest file: the worker's first
+  std::ofstream(folder / "late.svg") << kDiscSvg;
+  ViewOptions options;
+  options.window = false;
+  options.assetFolder = folder;
+  options.artThreads = 1;
+  Result<std::unique_ptr<View>> view = View::Open(options, log_);
+  ASSERT_TRUE(view.ok()) << view.error().message;
+  // Written after the prefetch looked: loaded when first drawn, without waiting for the worker.
+  std::ofstream(folder / "square.svg") << kSquareSvg;
+  (*view)->renderer().background = kBlack;
+  AddSprite({0, 0, 10}, kRed, {6, 6});
+  AddSprite({0.5f, 0.5f, 0}, kGreen, {1, 1});
+  for (int frame = 0; frame < 3; ++frame) (*view)->Draw(world_, camera_, gui_, 0);
+  ObjectRef late = AddSprite({0, 0, 5}, kBlue, {2, 2});
+  late->sprite->sprite = "late";
+  for (int frame = 0; frame < 3; ++frame) {
+    (*view)->Draw(world_, camera_, gui_, 0);
+    Result<FrameImage> image = (*view)->Capture();
+    ASSERT_TRUE(image.ok());
+    EXPECT_TRUE(Near(At(*image, -0.5f, -0.5f), kBlue)) << "frame " << frame;
+    EXPECT_TRUE(Near(At(*image, 0.5f, 0.5f), kGreen)) << "frame " << frame;
+    EXPECT_TRUE(Near(At(*image, 2, -2), kRed)) << "frame " << frame;
+    options.artThreads = 0;
+    Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
+    ASSERT_TRUE(fresh.ok());
+    (*fresh)->renderer().background = kBlack;
+    (*fresh)->Draw(world_, camera_, gui_, 0);
+    Result<FrameImage> expected = (*fresh)->Capture();
+    ASSERT_TRUE(expected.ok());
+    EXPECT_TRUE(image->rgba == expected->rgba) << "frame " << frame;
+  }
+  view.value().reset();
+  fs::remove_all(folder);
 }
 
 TEST_F(RendererTest, ButtonsAreLightPanelsWithDarkLabelsFromTheTopLeft) {

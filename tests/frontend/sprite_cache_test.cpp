@@ -127,12 +127,35 @@ TEST_F(SpriteCacheTest, UnreadableArtFoundAheadIsWarnedAboutOnceWhenFirstDrawn) 
   std::unique_ptr<View> view = OpenView(540, 960, 2, folder);
   ASSERT_NE(view, nullptr);
   SpriteCache& sprites = view->sprites();
-  EXPECT_NE(sprites.Get("square", 60, 60).texture, nullptr);
+  EXPECT_TRUE(sprites.Get("square", 60, 60).texture);
   EXPECT_TRUE(warnings.empty()) << "nothing is said of art not drawn yet";
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(sprites.Get("broken", 60, 60).texture, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(sprites.Get("broken", 60, 60).texture);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("broken.svg"), std::string::npos) << warnings[0];
   EXPECT_NE(warnings[0].find("unreadable"), std::string::npos) << warnings[0];
+  fs::remove_all(folder);
+}
+
+// Eviction must never leave a command holding an id that now names another picture.
+TEST_F(SpriteCacheTest, APictureMadeAgainHasANewIdAndTheOldOneResolvesToNothing) {
+  const fs::path folder = TestFolder("sprite-cache");
+  std::ofstream(folder / "square.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60'>"
+         "<rect width='60' height='60' fill='#ffffff'/></svg>";
+  std::unique_ptr<View> view = OpenView(540, 960, 0, folder);
+  ASSERT_NE(view, nullptr);
+  SpriteCache& sprites = view->sprites();
+  const TextureId old = sprites.Get("square", 60, 60).texture;
+  ASSERT_NE(sprites.Resolve(old), nullptr);
+  sprites.ReleaseTextures();
+  EXPECT_EQ(sprites.Resolve(old), nullptr);
+  EXPECT_EQ(sprites.TextureCount(), 0u);
+  const TextureId again = sprites.Get("square", 60, 60).texture;
+  EXPECT_EQ(again.slot, old.slot) << "the slot is used again: its generation tells them apart";
+  EXPECT_NE(again, old);
+  EXPECT_NE(sprites.Resolve(again), nullptr);
+  EXPECT_EQ(sprites.Resolve(old), nullptr);
+  EXPECT_EQ(sprites.Get("square", 60, 60).texture, again) << "and the new one is kept";
   fs::remove_all(folder);
 }
 
@@ -140,19 +163,21 @@ TEST_F(SpriteCacheTest, WithoutWaitingArtStillRasterisingIsCountedAndDrawnWhenAs
   std::unique_ptr<View> view = OpenView(540, 960, 1);
   ASSERT_NE(view, nullptr);
   SpriteCache& sprites = view->sprites();
-  sprites.SetWaiting(false);
-  size_t made = 0;
+  constexpr SpriteCache::Pending kSkip = SpriteCache::Pending::Skip;
+  size_t made = 0, pending = 0;
   const std::vector<fs::path> files = GameArt();
+  for (const fs::path& file : files) {
+    const SpriteCache::Picture picture = sprites.Get(file.stem().string(), 60, 60, kSkip);
+    EXPECT_FALSE(picture.pending && picture.texture) << file;
+    made += picture.texture ? 1 : 0;
+    pending += picture.pending ? 1 : 0;
+  }
+  EXPECT_EQ(made + pending, files.size());
   for (const fs::path& file : files)
-    made += sprites.Get(file.stem().string(), 60, 60).texture ? 1 : 0;
-  EXPECT_EQ(made + sprites.skipped(), files.size());
-  sprites.SetWaiting(true);
-  for (const fs::path& file : files)
-    EXPECT_NE(sprites.Get(file.stem().string(), 60, 60).texture, nullptr) << file;
-  sprites.SetWaiting(false);
-  EXPECT_EQ(sprites.skipped(), 0u);
-  EXPECT_NE(sprites.Get("gem-red", 60, 60).texture, nullptr);
-  EXPECT_EQ(sprites.skipped(), 0u) << "art made already is never skipped";
+    EXPECT_TRUE(sprites.Get(file.stem().string(), 60, 60).texture) << file;
+  const SpriteCache::Picture again = sprites.Get("gem-red", 60, 60, kSkip);
+  EXPECT_TRUE(again.texture);
+  EXPECT_FALSE(again.pending) << "art made already is never skipped";
 }
 
 // A window's frames do not wait for a new size of art drawn before: the nearest size made
@@ -168,14 +193,14 @@ TEST_F(SpriteCacheTest, AWindowsNewSizeIsMadeOnAWorkerWhileTheNearestSizeStandsI
   ASSERT_NE(renderer, nullptr) << SDL_GetError();
   {
     SpriteCache sprites(renderer, folder, log_, std::make_unique<ArtPrefetch>(folder, 1), true);
-    auto widthOf = [](SDL_Texture* texture) {
+    auto widthOf = [&](TextureId texture) {
       int w = 0;
-      SDL_QueryTexture(texture, nullptr, nullptr, &w, nullptr);
+      SDL_QueryTexture(sprites.Resolve(texture), nullptr, nullptr, &w, nullptr);
       return w;
     };
     // Asks until the size is made; the worker has the rest of the folder's art before it.
-    auto madeAt = [&](float scale, SDL_Texture* standIn) {
-      SDL_Texture* texture = standIn;
+    auto madeAt = [&](float scale, TextureId standIn) {
+      TextureId texture = standIn;
       for (int i = 0; i < 5000 && texture == standIn; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         texture = sprites.Get("logo", width * scale, height * scale).texture;
@@ -183,12 +208,12 @@ TEST_F(SpriteCacheTest, AWindowsNewSizeIsMadeOnAWorkerWhileTheNearestSizeStandsI
       return texture;
     };
     const float step = SpriteCache::kSizeStep;
-    SDL_Texture* own = sprites.Get("logo", width * step * step, height * step * step).texture;
-    ASSERT_NE(own, nullptr);
+    const TextureId own = sprites.Get("logo", width * step * step, height * step * step).texture;
+    ASSERT_TRUE(own);
     EXPECT_EQ(widthOf(own), static_cast<int>(width))
         << "art first drawn at another size stands in at its own, rasterised by loading it";
     EXPECT_EQ(sprites.Get("logo", width, height).texture, own);
-    SDL_Texture* larger = madeAt(step * step, own);
+    const TextureId larger = madeAt(step * step, own);
     ASSERT_NE(larger, own);
     EXPECT_GE(widthOf(larger), width * step * step);
     EXPECT_EQ(sprites.Get("logo", width * step * step, height * step * step).texture, larger);
@@ -197,7 +222,7 @@ TEST_F(SpriteCacheTest, AWindowsNewSizeIsMadeOnAWorkerWhileTheNearestSizeStandsI
         << "between two sizes made, the larger stands in";
     EXPECT_EQ(sprites.Get("logo", width / step, height / step).texture, own)
         << "the nearer size stands in";
-    SDL_Texture* smaller = madeAt(1 / step, own);
+    const TextureId smaller = madeAt(1 / step, own);
     EXPECT_LT(widthOf(smaller), widthOf(own));
     EXPECT_GE(widthOf(smaller), width / step);
   }

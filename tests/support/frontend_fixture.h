@@ -1,6 +1,7 @@
 // The front end's tests: SDL on its dummy drivers, and a fresh folder for each test's art.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,22 @@ class FrontendTest : public ::testing::Test {
     return FreshFolder(prefix + "-" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
+};
+
+// A software renderer over a picture of its own, for what needs SDL but no view.
+struct OffscreenRenderer {
+  OffscreenRenderer()
+      : surface(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888)),
+        sdl(surface ? SDL_CreateSoftwareRenderer(surface) : nullptr) {}
+  ~OffscreenRenderer() {
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (surface) SDL_FreeSurface(surface);
+  }
+  OffscreenRenderer(const OffscreenRenderer&) = delete;
+  OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
+
+  SDL_Surface* surface;
+  SDL_Renderer* sdl;
 };
 
 }  // namespace gemtide::testing

@@ -1,0 +1,62 @@
+#include "frontend/text_cache.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "frontend/view.h"
+#include "support/frontend_fixture.h"
+
+namespace gemtide {
+namespace {
+
+class TextCacheTest : public testing::FrontendTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(sdl_, nullptr) << SDL_GetError();
+    Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, ViewOptions{}.fontFolder);
+    ASSERT_TRUE(texts.ok()) << texts.error().message;
+    texts_ = std::move(*texts);
+  }
+  TextureId Texture(const std::string& text) {
+    const TextCache::Entry* entry = texts_->Get(text, false, TextAlign::Center, 40);
+    return entry ? entry->texture : TextureId{};
+  }
+
+  testing::OffscreenRenderer offscreen_;
+  SDL_Renderer* sdl_ = offscreen_.sdl;
+  std::unique_ptr<TextCache> texts_;
+};
+
+// A score changes every few frames: the string let go must not lend its id to the next one.
+TEST_F(TextCacheTest, ALetGoStringsIdResolvesToNothingThoughAnotherStringTakesItsSlot) {
+  const TextureId old = Texture("Score 10");
+  ASSERT_NE(texts_->Resolve(old), nullptr);
+  for (uint64_t frame = 0; frame <= TextCache::kKeepFrames; ++frame) texts_->EndFrame();
+  ASSERT_EQ(texts_->Count(), 0u);
+  EXPECT_EQ(texts_->Resolve(old), nullptr);
+  const TextureId next = Texture("Score 20");
+  EXPECT_EQ(next.slot, old.slot) << "the slot is used again: its generation tells them apart";
+  EXPECT_NE(next, old);
+  EXPECT_NE(texts_->Resolve(next), nullptr);
+  EXPECT_EQ(texts_->Resolve(old), nullptr);
+  EXPECT_EQ(Texture("Score 20"), next) << "a string in use keeps its id";
+}
+
+TEST_F(TextCacheTest, ReleasingEveryTextureLeavesNoIdResolving) {
+  const TextureId a = Texture("Best"), b = Texture("Level 3");
+  ASSERT_NE(a, b);
+  texts_->ReleaseTextures();
+  EXPECT_EQ(texts_->Count(), 0u);
+  EXPECT_EQ(texts_->Resolve(a), nullptr);
+  EXPECT_EQ(texts_->Resolve(b), nullptr);
+  const TextureId again = Texture("Best");
+  EXPECT_NE(again, a);
+  EXPECT_NE(again, b);
+  EXPECT_NE(texts_->Resolve(again), nullptr);
+}
+
+}  // namespace
+}  // namespace gemtide
