@@ -30,15 +30,9 @@ class Muter : public Behaviour {
   std::vector<bool> seenMuted;
 };
 
-BehaviourRegistry MuterRegistry() {
-  BehaviourRegistry registry;
-  registry.Add<Muter>("Muter");
-  return registry;
-}
-
 class ApplySettingsTest : public testing::EngineFixture {
  protected:
-  ApplySettingsTest() : EngineFixture(MuterRegistry()) {}
+  ApplySettingsTest() : EngineFixture(testing::RegistryOf<Muter>("Muter")) {}
 };
 
 TEST_F(ApplySettingsTest, ABehavioursRequestReachesTheMixerAfterItsFrame) {

@@ -10,6 +10,7 @@ namespace gemtide {
 namespace {
 
 using testing::EngineFixture;
+using testing::RegistryOf;
 using testing::TemplateWith;
 
 // One word per kind, in the order EventData lists them, so sequences read plainly.
@@ -52,15 +53,9 @@ class Poster : public Behaviour {
   bool done_ = false;
 };
 
-BehaviourRegistry PosterRegistry() {
-  BehaviourRegistry registry;
-  registry.Add<Poster>("Poster");
-  return registry;
-}
-
 class EngineEventsTest : public EngineFixture {
  protected:
-  EngineEventsTest() : EngineFixture(PosterRegistry()) {}
+  EngineEventsTest() : EngineFixture(RegistryOf<Poster>("Poster")) {}
 
   // A scene of bare placed objects.
   static SceneData SceneOf(std::string name, std::vector<std::string> objects) {
@@ -215,8 +210,10 @@ TEST_F(EngineEventsTest, WhatIsPostedBetweenFramesIsHeardAtOnceAndGoesWithTheNex
 }
 
 TEST_F(EngineEventsTest, TheStoreAndTheLogPostToTheNewestEngineUntilItGoes) {
-  auto first = std::make_unique<Engine>(EngineConfig{}, PosterRegistry(), *store_, log_);
-  auto second = std::make_unique<Engine>(EngineConfig{}, PosterRegistry(), *store_, log_);
+  auto first = std::make_unique<Engine>(testing::ConfigWith(ads_), RegistryOf<Poster>("Poster"),
+                                        *store_, log_);
+  auto second = std::make_unique<Engine>(testing::ConfigWith(ads_), RegistryOf<Poster>("Poster"),
+                                         *store_, log_);
   log_.Line("to the second");
   ASSERT_TRUE(store_->Set("Key", 1));
   EXPECT_TRUE(first->events.Frame().empty());

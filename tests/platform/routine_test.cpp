@@ -8,6 +8,7 @@ namespace gemtide {
 namespace {
 
 using testing::EngineFixture;
+using testing::RegistryOf;
 
 // Outlives the host object, so tests can read it after the object has gone.
 std::vector<std::string> steps;
@@ -45,15 +46,9 @@ class Host : public Behaviour {
   }
 };
 
-BehaviourRegistry Registry() {
-  BehaviourRegistry r;
-  r.Add<Host>("Host");
-  return r;
-}
-
 class RoutineTest : public EngineFixture {
  protected:
-  RoutineTest() : EngineFixture(Registry()) {
+  RoutineTest() : EngineFixture(RegistryOf<Host>("Host")) {
     steps.clear();
     SceneData data;
     data.name = "R";

@@ -12,6 +12,14 @@
 
 namespace gemtide::testing {
 
+// A registry of the one behaviour class a test needs, under `name`.
+template <class T>
+BehaviourRegistry RegistryOf(const std::string& name) {
+  BehaviourRegistry registry;
+  registry.Add<T>(name);
+  return registry;
+}
+
 // Records what happened, in order, so tests can check the frame order.
 struct Journal {
   std::vector<std::string> lines;
