@@ -94,8 +94,11 @@ bool Effects::Advance(const Engine& engine) {
 void Effects::Age(float deltaTime) {
   for (Pop& pop : pops_) pop.age += deltaTime;
   for (Points& points : points_) points.age += deltaTime;
-  std::erase_if(pops_, [](const Pop& pop) { return pop.age >= kPopSeconds; });
-  std::erase_if(points_, [](const Points& points) { return points.age >= kPointsSeconds; });
+  // Ages are sums of frame times in floats: a whole number of frames may fall just short.
+  constexpr float kSlack = 1e-4f;
+  std::erase_if(pops_, [](const Pop& pop) { return pop.age >= kPopSeconds - kSlack; });
+  std::erase_if(points_,
+                [](const Points& points) { return points.age >= kPointsSeconds - kSlack; });
 }
 
 // A scene's start removes every object of the last one: what its gems did is over.
