@@ -1,12 +1,13 @@
 // Drawing cost in play: the frames of real rounds as the bot plays them (swaps, cascades, match
 // effects and their sparks, announcements, special gems), each drawn offscreen as the window
-// draws it. The simulation's step is left out of the figure.
+// draws it, with the view's effects. The simulation's step is left out of the figure.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "app/bot.h"
+#include "frontend/effects.h"
 #include "frontend/view.h"
 #include "game_engine.h"
 
@@ -32,12 +33,14 @@ void DrawPlayedFrames(benchmark::State& state) {
   // Past the menu, the tutorial and the countdown, every picture already made once.
   for (int i = 0; i < 600; ++i) {
     engine.Step(bot.Next(engine));
+    (*view)->effects().Advance(engine);
     (*view)->Draw(engine, {});
   }
   for (auto _ : state) {
     state.PauseTiming();
     engine.Step(bot.Next(engine));
     state.ResumeTiming();
+    (*view)->effects().Advance(engine);  // the view's effects, as the app feeds them
     (*view)->Draw(engine, {});
   }
   state.counters["swaps"] = static_cast<double>(bot.stats().swaps);

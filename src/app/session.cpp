@@ -9,6 +9,7 @@
 #include "app/dump.h"
 #include "app/frame_pacer.h"
 #include "app/frame_times.h"
+#include "frontend/effects.h"
 #include "game/game.h"
 
 namespace gemtide {
@@ -66,7 +67,9 @@ void RunFrame(const Options& options, Session& s) {
   engine.Step(s.input->Next(engine));
   if (s.checker) s.breach = s.checker->AfterFrame(engine);
   ApplySettings(engine.settings, s.mixer.get(), s.view.get());
+  const bool tick = s.view && s.view->effects().Advance(engine);
   if (s.mixer) s.mixer->Play(engine.audio);
+  if (s.mixer && tick) s.mixer->PlayTick();
   if (engine.QuitRequested()) s.quit = true;
   if (s.view && options.screenshotFrame && *options.screenshotFrame == engine.frame()) {
     s.view->Draw(engine, s.notice->Panels(engine.frame()));

@@ -64,6 +64,11 @@ Mixer::Wav Mixer::MakeWav(const std::string& name, const std::string& recipe) {
   return {EncodeWav(*pcm), {}};
 }
 
+Mixer::Chunk Mixer::ChunkOf(const Wav& wav) {
+  return Chunk(
+      Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.bytes.data(), static_cast<int>(wav.bytes.size())), 1));
+}
+
 void Mixer::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
   Mix_FreeChunk(chunk);
 }
@@ -77,6 +82,7 @@ Mixer::Mixer(WorkerPool& workers) : workers_(&workers) {}
 Mixer::~Mixer() {
   if (!open_) return;
   Mix_HaltChannel(-1);
+  tick_.reset();
   clips_.clear();
   cache_.clear();
   Mix_CloseAudio();
@@ -99,6 +105,10 @@ void Mixer::Open(Log& log) {
   Mix_GroupChannels(kSourceChannels, kChannels - 1, kOneShotGroup);
   Mix_MasterVolume(muted_ ? 0 : MIX_MAX_VOLUME);
   open_ = true;
+  // A few milliseconds of samples: made at once rather than on a worker.
+  const Wav tick = MakeWav("tick", kTickRecipe);
+  if (!tick.error.empty()) return log.Warn(tick.error);
+  tick_ = ChunkOf(tick);
 }
 
 void Mixer::StartLoadingClips(const SceneData& scene) {
@@ -158,8 +168,7 @@ void Mixer::Finish(Clip& clip) {
     log_->Warn(wav.error);
     return;
   }
-  clip.chunk.reset(
-      Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.bytes.data(), static_cast<int>(wav.bytes.size())), 1));
+  clip.chunk = ChunkOf(wav);
   if (!clip.chunk) log_->Warn("sound \"" + clip.name + "\" stays silent: " + Mix_GetError());
 }
 
@@ -232,13 +241,20 @@ void Mixer::PlayOneShots(const AudioModel& audio) {
     const Clip* clip = Find(name);
     // Heard late, a one-shot would no longer match what it marks: it is let go.
     if (!clip || !clip->made() || !clip->chunk) continue;
-    Mix_Chunk* chunk = clip->chunk.get();
-    int channel = Mix_GroupAvailable(kOneShotGroup);
-    if (channel == -1) channel = Mix_GroupOldest(kOneShotGroup);
-    // The volume goes first, so no buffer is mixed at the channel's previous one.
-    Mix_Volume(channel, MixVolume(volume));
-    if (Mix_PlayChannel(channel, chunk, 0) != -1) ++channelsStartedLastFrame_;
+    if (PlayOneShot(clip->chunk.get(), volume)) ++channelsStartedLastFrame_;
   }
+}
+
+bool Mixer::PlayOneShot(Mix_Chunk* chunk, float volume) {
+  int channel = Mix_GroupAvailable(kOneShotGroup);
+  if (channel == -1) channel = Mix_GroupOldest(kOneShotGroup);
+  // The volume goes first, so no buffer is mixed at the channel's previous one.
+  Mix_Volume(channel, MixVolume(volume));
+  return Mix_PlayChannel(channel, chunk, 0) != -1;
+}
+
+bool Mixer::PlayTick() {
+  return open_ && tick_ && PlayOneShot(tick_.get(), 1);
 }
 
 void Mixer::PlaySource(const AudioModel::Event& event) {

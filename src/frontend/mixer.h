@@ -55,6 +55,14 @@ class Mixer {
   // the loudest of their volumes; each source plays its own clip on a channel of its own.
   void Play(const AudioModel& audio);
 
+  // The view's own clock tick, made when the device opens: never one of the scene's sounds,
+  // so the game's record of what it played does not hold it. False when it did not start.
+  static constexpr const char* kTickRecipe =
+      R"({"gain": 0.3, "parts": [{"wave": "square", "freq": "E6", "duration": 0.035,)"
+      R"( "decay": 0.035, "sustain": 0, "cutoff": 3000},)"
+      R"( {"wave": "noise", "duration": 0.02, "decay": 0.02, "sustain": 0, "gain": 0.4}]})";
+  bool PlayTick();
+
   // Silences everything; what plays keeps its place and is heard again on unmuting.
   void SetMuted(bool muted);
   bool muted() const { return muted_; }
@@ -84,12 +92,14 @@ class Mixer {
   };
 
   static Wav MakeWav(const std::string& name, const std::string& recipe);
+  static Chunk ChunkOf(const Wav& wav);
   // Null when the clip is not among the scene's sounds (warned about once).
   Clip* Find(const std::string& name);
   void Finish(Clip& clip);
   void FinishMadeClips();
   void StartWaitingSources();
   void PlayOneShots(const AudioModel& audio);
+  bool PlayOneShot(Mix_Chunk* chunk, float volume);
   void PlaySource(const AudioModel::Event& event);
   int SourceChannel(uint32_t source);
   void StopSources();
@@ -110,6 +120,7 @@ class Mixer {
   std::vector<std::shared_ptr<std::packaged_task<Wav()>>> held_;  // not given to the workers
   std::set<std::string> warned_;
   std::optional<uint64_t> lastFrame_;
+  Chunk tick_;
   int channelsStartedLastFrame_ = 0;
   int clipsSynthesized_ = 0;
   std::unique_ptr<WorkerPool> ownWorkers_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/effects.h"
 #include "frontend/particles.h"
 #include "frontend/sprite_cache.h"
 #include "frontend/text_cache.h"
@@ -140,7 +141,7 @@ void Renderer::ReleaseTextures() {
 
 void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
                     const std::vector<Panel>& overlay, const Particles& particles,
-                    const ScreenMapping& mapping) {
+                    const ScreenMapping& mapping, std::span<const Decal> decals) {
   const Vec2 size = mapping.ViewSize();
   ground_ = {static_cast<int>(std::lround(mapping.origin.x)),
              static_cast<int>(std::lround(mapping.origin.y)),
@@ -160,10 +161,13 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
         !object->ActiveInHierarchy())
       continue;
     const Vec3 position = object->Position();
-    items_.push_back({position.z, object->creationOrder(), object, nullptr, position});
+    items_.push_back({position.z, object->creationOrder(), object, nullptr, nullptr, position});
   }
   for (const Particle& particle : particles.Live())
-    items_.push_back({particle.z, particle.order, nullptr, &particle, {}});
+    items_.push_back({particle.z, particle.order, nullptr, &particle, nullptr, {}});
+  // After every object of their depth, in the order they were made.
+  for (const Decal& decal : decals)
+    items_.push_back({decal.position.z, UINT64_MAX, nullptr, nullptr, &decal, decal.position});
   // Particles sort after their emitter (same z and order), and among themselves by age of
   // emission, which stable sorting keeps.
   std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
@@ -191,8 +195,10 @@ size_t Renderer::MakeCommands(const Projection& projection, SpriteCache::Pending
   for (const Item& item : items_) {
     if (item.object)
       QueueObject(*item.object, item.position, pass);
-    else
+    else if (item.particle)
       QueueParticle(*item.particle, pass);
+    else
+      QueueDecal(*item.decal, pass);
   }
   return pass.leftPending;
 }
@@ -250,6 +256,30 @@ void Renderer::QueueParticle(const Particle& particle, Pass& pass) {
                   particle.rotation};
   if (!(size > 0) || color.a <= 0 || !MayShow(quad)) return;
   Queue(pass.Sprite(sprites_, particle.sprite, size, size).texture, quad, color);
+}
+
+void Renderer::QueueDecal(const Decal& decal, Pass& pass) {
+  const Projection& projection = pass.projection;
+  const Vec2 at = projection.ToOutput(decal.position.x, decal.position.y);
+  const Vec2 size = decal.size * projection.pixelsPerUnit;
+  if (decal.color.a <= 0 || !(size.x > 0) || !(size.y > 0)) return;
+  if (!decal.sprite.empty()) {
+    const Quad quad{at, size, {0.5f, 0.5f}, decal.degrees};
+    if (MayShow(quad))
+      Queue(pass.Sprite(sprites_, decal.sprite, size.x, size.y).texture, quad, decal.color);
+    return;
+  }
+  const Vec2 bound = TextBoundInLines(decal.text) * size.y;
+  if (decal.text.empty() || !MayShow({at, bound, {0.5f, 0.5f}, decal.degrees})) return;
+  const TextCache::Entry* entry = texts_.Get(decal.text, true, TextAlign::Center, size.y);
+  if (!entry) return;
+  const float pixels = size.y / static_cast<float>(entry->lineHeight);
+  Queue(entry->texture,
+        {at,
+         {static_cast<float>(entry->width) * pixels, static_cast<float>(entry->height) * pixels},
+         {0.5f, 0.5f},
+         decal.degrees},
+        decal.color);
 }
 
 // Whether a picture can show in the view, so that one wholly outside it (a panel waiting off

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "frontend/backdrop.h"
@@ -19,6 +20,7 @@ struct SDL_Texture;
 namespace gemtide {
 
 class GameObject;
+struct Decal;
 struct Particle;
 
 class Renderer {
@@ -28,10 +30,11 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // `overlay` draws last, over the interface's buttons (adverts, say).
+  // `overlay` draws last, over the interface's buttons (adverts, say); `decals`, the view's
+  // effects, by depth among the world's objects.
   void Draw(const World& world, const Camera& camera, const Gui& gui,
             const std::vector<Panel>& overlay, const Particles& particles,
-            const ScreenMapping& mapping);
+            const ScreenMapping& mapping, std::span<const Decal> decals = {});
   // Forgets every texture it holds or remembers (the device lost their contents).
   void ReleaseTextures();
 
@@ -48,8 +51,9 @@ class Renderer {
   struct Item {
     float z;
     uint64_t order;
-    const GameObject* object;  // or else a particle
+    const GameObject* object;  // or else a particle, or else a decal
     const Particle* particle;
+    const Decal* decal;
     Vec3 position;
   };
   struct Projection {
@@ -65,6 +69,7 @@ class Renderer {
   size_t MakeCommands(const Projection& projection, SpriteCache::Pending pending);
   void QueueObject(const GameObject& object, Vec3 position, Pass& pass);
   void QueueParticle(const Particle& particle, Pass& pass);
+  void QueueDecal(const Decal& decal, Pass& pass);
   void DrawPanel(const Panel& panel, const ScreenMapping& mapping);
   bool MayShow(const Quad& quad) const;
   void Queue(TextureId texture, const Quad& quad, Color color, bool opaque = false);

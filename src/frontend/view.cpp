@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "frontend/backdrop.h"
+#include "frontend/effects.h"
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
 #include "frontend/sdl_subsystem.h"
@@ -85,6 +86,7 @@ View::~View() {
   // Textures before their renderer, the renderer before its window or picture.
   renderer_.reset();
   particles_.reset();
+  effects_.reset();
   sprites_.reset();
   texts_.reset();
   if (frame_) SDL_DestroyTexture(frame_);
@@ -147,6 +149,7 @@ Status View::Create(const ViewOptions& options) {
   sprites_ = std::make_unique<SpriteCache>(sdl_, options.assetFolder, log_, std::move(prefetch),
                                            options.window);
   particles_ = std::make_unique<Particles>();
+  effects_ = std::make_unique<Effects>();
   renderer_ = std::make_unique<Renderer>(sdl_, *sprites_, *texts_);
   return Status::Ok();
 }
@@ -252,7 +255,7 @@ void View::Draw(const World& world, const Camera& camera, const Gui& gui, float 
   const ScreenMapping mapping = Mapping();
   const bool kept = window_ && PrepareFrameTarget(mapping.output);
   if (kept) SDL_SetRenderTarget(sdl_, frame_);
-  renderer_->Draw(world, camera, gui, overlay, *particles_, mapping);
+  renderer_->Draw(world, camera, gui, overlay, *particles_, mapping, effects_->Decals());
   if (kept) {
     SDL_SetRenderTarget(sdl_, nullptr);
     SDL_RenderCopy(sdl_, frame_, nullptr, nullptr);

@@ -26,6 +26,7 @@ union SDL_Event;
 namespace gemtide {
 
 struct Camera;
+class Effects;
 class Engine;
 class Particles;
 class Renderer;
@@ -111,6 +112,8 @@ class View {
   SpriteCache& sprites() { return *sprites_; }
   TextCache& texts() { return *texts_; }
   const Particles& particles() const { return *particles_; }
+  // Advanced by the caller after every simulated frame, drawn with each frame.
+  Effects& effects() { return *effects_; }
 
  private:
   View(Log& log);
@@ -128,6 +131,7 @@ class View {
   std::unique_ptr<SpriteCache> sprites_;
   std::unique_ptr<TextCache> texts_;
   std::unique_ptr<Particles> particles_;
+  std::unique_ptr<Effects> effects_;
   std::unique_ptr<Renderer> renderer_;
   Input pending_;
   std::optional<uint64_t> lastFrame_;  // the engine frame last drawn

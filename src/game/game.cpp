@@ -4,6 +4,7 @@
 #include "behaviours/utility.h"
 #include "board/Main.h"
 #include "presentation/MainMenu.h"
+#include "presentation/NewBestRibbon.h"
 #include "specials/Bird.h"
 #include "specials/gem_kinds.h"
 
@@ -16,6 +17,7 @@ void RegisterGameBehaviours(BehaviourRegistry& registry) {
   registry.Add<Main>("Main");
   registry.Add<Bird>("Bird");
   registry.Add<MainMenu>("MainMenu");
+  registry.Add<NewBestRibbon>("NewBestRibbon");
   registry.Add<AdButton>("AdButton");
   registry.Add<Fullad>("Fullad");
   registry.Add<Googlead>("Googlead");

@@ -1,0 +1,80 @@
+// The view's own feedback, drawn over the scene and never part of it: a pop for each cleared
+// gem, a floating "+N" for a frame's points, the low-time warning on the time bar, a pulse
+// round the selected gem, the bomb's blast growing and fading, and a marker at the top edge
+// while the flappy bird is out of sight above it. Fed once per simulated frame from the
+// engine's events and the scene, so a picture of frame N is the same whenever it is drawn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/math.h"
+
+namespace gemtide {
+
+class Engine;
+class GameObject;
+
+// A picture or a line of text the view draws among the scene's objects, by its z.
+struct Decal {
+  std::string sprite;  // art; empty for a text
+  std::string text;    // bold and centred, `size.y` world units a line
+  Vec3 position;       // world, at the centre
+  Vec2 size;           // world units
+  Color color;
+  float degrees = 0;  // anticlockwise
+};
+
+class Effects {
+ public:
+  static constexpr float kPopSeconds = 0.15f;
+  static constexpr float kPointsSeconds = 0.9f;
+  static constexpr float kLowTimeShare = 0.9f;  // of the time bar, where the warning starts
+  static constexpr int kTickFrames = 60;        // between two ticks while the clock runs low
+  static constexpr float kBlastGrowSeconds = 0.35f;
+  static constexpr float kBlastSeconds = 0.9f;  // gone well before the bomb's 2 s removal
+
+  // After each Step: ages what is shown by the frame's game time, then starts what the
+  // frame's events and scene ask for. True when the low-time tick is due this frame.
+  bool Advance(const Engine& engine);
+  const std::vector<Decal>& Decals() const { return decals_; }
+  bool lowTime() const { return lowTime_; }
+
+ private:
+  struct Pop {
+    SpriteRenderer sprite;
+    Vec3 position;
+    Vec2 size;  // world units, as last drawn
+    float degrees = 0;
+    float age = 0;
+  };
+  struct Points {
+    int points = 0;
+    Vec3 position;
+    float age = 0;
+  };
+
+  void Age(float deltaTime);
+  void ReadEvents(const Engine& engine);
+  bool ReadTimeBar(const GameObject& bar);
+  void AddPops();
+  void AddPoints();
+  void AddSelection(const GameObject& indicator, float age);
+  void AddBlast(const GameObject& explosion, float age);
+  void AddTimeWarning(const GameObject& bar, float time);
+  void AddBirdMarker(const GameObject& bird, const Engine& engine);
+
+  std::vector<Pop> pops_;
+  std::vector<Points> points_;
+  // By object handle (slot and generation): the game time an object was first seen.
+  std::unordered_map<uint64_t, double> seen_;
+  float lastBarShare_ = 0;
+  bool lowTime_ = false;
+  int framesToTick_ = 0;
+  std::vector<Decal> decals_;
+};
+
+}  // namespace gemtide
