@@ -235,6 +235,8 @@ class Main : public Behaviour {
   void SendToTimeBar(const TemplateRef& gem, Vec3 from);
   void PlaySound(const Sound& sound);
   Quat Rotation() const { return object->Rotation(); }
+  // How the run rule reads the object in a cell (match_finder.cpp).
+  CellView Judge(const ObjectRef& cell) const;
 
   thePlayingEffect effectOfLastFrame_ = thePlayingEffect::None;
   std::string emptyName_;  // instance names, fixed once the scene starts
@@ -242,6 +244,9 @@ class Main : public Behaviour {
   // Each instance name met on the board, as the run rule reads it: judged at its first sight,
   // its kind numbered for the whole scene (match_finder.cpp).
   mutable std::vector<std::pair<std::string, CellView>> cellKinds_;
+  // What each cell held when last read, and how it read: an object's name never changes, so a
+  // cell still holding the same object reads the same (most cells, most frames).
+  mutable std::vector<std::pair<ObjectRef, CellView>> cellsRead_;
 };
 
 }  // namespace gemtide

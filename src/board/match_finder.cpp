@@ -10,28 +10,35 @@
 
 namespace gemtide {
 
+CellView Main::Judge(const ObjectRef& cell) const {
+  const GameObject* o = cell.Get();
+  if (!o || o->name == emptyName_) return {};  // a marker
+  const std::string& name = o->name;
+  // The first letter tells most kinds apart before a whole compare.
+  auto known = std::find_if(cellKinds_.begin(), cellKinds_.end(), [&](const auto& kind) {
+    return kind.first[0] == name[0] && kind.first == name;
+  });
+  if (known == cellKinds_.end()) {
+    CellView kind{static_cast<int>(cellKinds_.size()), name == jokerName_, false};
+    for (const TemplateRef* t : SpecialGemTemplates(*this)) kind.special |= IsInstanceOf(cell, *t);
+    known = cellKinds_.insert(cellKinds_.end(), {name, kind});
+  }
+  return known->second;
+}
+
 BoardView Main::ViewOf(const Grid& cells) const {
   assert(!emptyName_.empty() && "a kind judged before the scene starts would stay misjudged");
   BoardView board;
   board.width = static_cast<int>(cells.size());
   board.height = board.width > 0 ? static_cast<int>(cells[0].size()) : 0;
   board.cells.resize(board.width * board.height);
+  cellsRead_.resize(board.cells.size());
   for (int x = 0; x < board.width; ++x) {
     for (int y = 0; y < board.height; ++y) {
-      const GameObject* o = cells[x][y].Get();
-      if (!o || o->name == emptyName_) continue;  // a marker
-      const std::string& name = o->name;
-      // The first letter tells most kinds apart before a whole compare.
-      auto known = std::find_if(cellKinds_.begin(), cellKinds_.end(), [&](const auto& kind) {
-        return kind.first[0] == name[0] && kind.first == name;
-      });
-      if (known == cellKinds_.end()) {
-        CellView kind{static_cast<int>(cellKinds_.size()), name == jokerName_, false};
-        for (const TemplateRef* t : SpecialGemTemplates(*this))
-          kind.special |= IsInstanceOf(cells[x][y], *t);
-        known = cellKinds_.insert(cellKinds_.end(), {name, kind});
-      }
-      board.cells[board.Index(x, y)] = known->second;
+      const int i = board.Index(x, y);
+      const ObjectRef& cell = cells[x][y];
+      if (!cell || !cellsRead_[i].first.SameHandle(cell)) cellsRead_[i] = {cell, Judge(cell)};
+      board.cells[i] = cellsRead_[i].second;
     }
   }
   return board;

@@ -123,6 +123,22 @@ TEST_F(MatchFinderTest, TheViewReadsACellThatHoldsNothingAsAMarker) {
   EXPECT_EQ(LongestRun(view), 0);
 }
 
+// The view remembers how each cell's object read; a new object in the cell, or one gone from
+// it, must read afresh even when it takes the old one's slot.
+TEST_F(MatchFinderTest, TheViewReadsACellAgainOnceItsObjectChanged) {
+  Layout({"RRB", "GBG"});
+  ASSERT_EQ(LongestRun(main->ViewOf(main->_arrayOfShapes)), 0);
+  Layout({"RRR", "GBG"});
+  EXPECT_EQ(LongestRun(main->ViewOf(main->_arrayOfShapes)), 3) << "a new gem in a cell";
+
+  Layout({"RRB", "GBG"});
+  ASSERT_TRUE(main->ViewOf(main->_arrayOfShapes).At(2, 1).IsGem());
+  engine_->Destroy(Cell(2, 1));
+  Step();  // the removal takes effect; the grid still holds the handle
+  ASSERT_FALSE(Cell(2, 1)) << Rows()[0] << Rows()[1];
+  EXPECT_FALSE(main->ViewOf(main->_arrayOfShapes).At(2, 1).IsGem()) << "a gem gone";
+}
+
 TEST_F(MatchFinderTest, FinderChangesNothingButTags) {
   Layout({"RBG", "RGB", "RBG"});
   const std::vector<std::string> before = Rows();
