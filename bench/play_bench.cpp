@@ -29,6 +29,7 @@ void DrawPlayedFrames(benchmark::State& state) {
   options.window = false;
   Result<std::unique_ptr<View>> view = View::Open(options, log);
   if (!view) return state.SkipWithError(view.error().message.c_str());
+  engine.events.postRemovals = true;  // as the program sets it for its view
   Bot bot(BotConfig{.seed = 11});
   // Past the menu, the tutorial and the countdown, every picture already made once.
   for (int i = 0; i < 600; ++i) {

@@ -73,6 +73,7 @@ Status OpenOutputs(const Options& options, Session& s) {
     Result<std::unique_ptr<View>> opened = View::Open(viewOptions, s.log);
     if (!opened) return opened.error();
     s.view = std::move(*opened);
+    s.engine->events.postRemovals = true;  // the view's effects pop what goes
   }
   if (!options.headless) {
     s.mixer = std::make_unique<Mixer>();

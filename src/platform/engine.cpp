@@ -225,7 +225,7 @@ void Engine::FlushRemovals() {
   const auto& pending = world.PendingRemovals();
   if (pending.empty()) return;
   for (const ObjectRef& r : pending) {
-    events.Post(RemovalOf(*r));
+    if (events.postRemovals) events.Post(RemovalOf(*r));
     routines.DropOwner(r);
     tweens.DropTarget(r);
     physics.DropObject(r);

@@ -6,11 +6,10 @@ namespace gemtide {
 
 void Events::Post(EventData data) {
   assert(!posting_ && "a listener posted an event");
-  Event event{frameNumber_, std::move(data)};
+  const Event& event = frame_.emplace_back(frameNumber_, std::move(data));
   posting_ = true;
   for (const Listener& listener : listeners_) listener(event);
   posting_ = false;
-  frame_.push_back(std::move(event));
 }
 
 void Events::BeginFrame(uint64_t frame) {

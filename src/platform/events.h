@@ -13,7 +13,8 @@
 // What, and where in the frame (the letters of engine.h's frame order):
 // - SceneStarted at (b), once the old scene is gone and before the new one is built;
 // - ObjectRemoved at (j), as each removal takes effect, parents before their children; also
-//   at (b) for every object of the scene being replaced, before its SceneStarted;
+//   at (b) for every object of the scene being replaced, before its SceneStarted; only while
+//   postRemovals is set;
 // - SoundPlayed, Announcement, PointsScored, StoreWritten and LogLine wherever in the frame
 //   the game plays, announces, scores, writes the store or logs.
 #pragma once
@@ -100,6 +101,10 @@ class Events {
   // The engine's: a new frame begins, with nothing posted in it yet.
   void BeginFrame(uint64_t frame);
   void AddListener(Listener listener);
+
+  // ObjectRemoved is posted only while this is set: a removal's last state costs a tenth of a
+  // microsecond to record, and only the view's effects read it (headless runs leave it off).
+  bool postRemovals = false;
 
  private:
   uint64_t frameNumber_ = 0;

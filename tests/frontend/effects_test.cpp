@@ -15,6 +15,7 @@ namespace {
 
 class EffectsTest : public testing::EngineFixture {
  protected:
+  EffectsTest() { engine().events.postRemovals = true; }
   ObjectRef Make(const std::string& name, const std::string& sprite, Vec3 at, Vec2 size = {1, 1}) {
     const ObjectRef object = engine().world.Create(name);
     object->sprite = SpriteRenderer{sprite, {}, true, size, {0.5f, 0.5f}};

@@ -55,7 +55,9 @@ class Poster : public Behaviour {
 
 class EngineEventsTest : public EngineFixture {
  protected:
-  EngineEventsTest() : EngineFixture(RegistryOf<Poster>("Poster")) {}
+  EngineEventsTest() : EngineFixture(RegistryOf<Poster>("Poster")) {
+    engine().events.postRemovals = true;
+  }
 
   // A scene of bare placed objects.
   static SceneData SceneOf(std::string name, std::vector<std::string> objects) {
@@ -157,6 +159,23 @@ INSTANTIATE_TEST_SUITE_P(Delays, RemovalTimingTest,
                                            RemovalTiming{"HalfASecond", 0.5, 30},
                                            RemovalTiming{"SevenTenths", 0.7, 42}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineEventsTest, RemovalsArePostedOnlyWhileAReaderAsksForThem) {
+  engine().events.postRemovals = false;
+  ObjectRef gem = engine().world.Create("Gem");
+  Step();
+  engine().Destroy(gem);
+  Step();
+  EXPECT_FALSE(gem);
+  EXPECT_TRUE(RemovalsIn(engine().events).empty());
+
+  engine().events.postRemovals = true;
+  gem = engine().world.Create("Gem");
+  Step();
+  engine().Destroy(gem);
+  Step();
+  EXPECT_EQ(RemovalsIn(engine().events).size(), 1u);
+}
 
 TEST_F(EngineEventsTest, AFrameKeepsTheOrderOfPostingWithRemovalsAtItsEnd) {
   Step(2);
