@@ -47,7 +47,7 @@ struct Rgb {
 };
 
 // Behind every gem: the board panel over the night sky, read off a frame of play.
-constexpr uint8_t kBoard[3] = {0x20, 0x1a, 0x62};
+constexpr uint8_t kBoard[3] = {0x24, 0x1e, 0x6e};
 
 float Linear(float encoded) {
   return encoded <= 0.04045f ? encoded / 12.92f : std::pow((encoded + 0.055f) / 1.055f, 2.4f);
