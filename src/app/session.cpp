@@ -67,6 +67,8 @@ void RunFrame(const Options& options, Session& s) {
   if (s.checker) s.breach = s.checker->AfterFrame(engine);
   ApplySettings(engine.settings, s.mixer.get(), s.view.get());
   if (s.mixer) s.mixer->Play(engine.audio);
+  // Every frame, not only those drawn: a screenshot then shows what the window shows.
+  if (s.view) s.view->AdvanceParticles(engine);
   if (engine.QuitRequested()) s.quit = true;
   if (s.view && options.screenshotFrame && *options.screenshotFrame == engine.frame()) {
     s.view->Draw(engine, s.notice->Panels(engine.frame()));
