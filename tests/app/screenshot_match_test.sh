@@ -5,10 +5,8 @@
 # Usage: screenshot_match_test.sh GEMTIDE_BINARY
 set -euo pipefail
 bin=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+# shellcheck source=window_env.sh
+source "$(dirname "$0")/window_env.sh"
 fail() { echo "screenshot match test: $*" >&2; exit 1; }
 
 # Both draw with the one renderer and the particles' own random source, and have matched to
