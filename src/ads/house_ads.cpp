@@ -67,13 +67,14 @@ void HouseAds::LoadInterstitial(Id interstitial, const AdRequest&) {
 
 bool HouseAds::IsLoaded(Id interstitial) const {
   const Interstitial* i = FindInterstitial(interstitial);
-  return i && i->framesToLoad == 0;
+  return i && i->framesToLoad == 0 && InterstitialAllowed();
 }
 
 void HouseAds::Show(Id interstitial) {
   Interstitial* i = FindInterstitial(interstitial);
-  if (!i || i->framesToLoad != 0 || covering_) return;
+  if (!i || !IsLoaded(interstitial) || covering_) return;
   i->shown = true;
+  shownInRun_ = true;
   covering_ = i->id;
   log_.Line("advert: interstitial shown");
 }
@@ -100,6 +101,13 @@ void HouseAds::Clear() {
   banners_.clear();
   interstitials_.clear();
   covering_ = 0;
+}
+
+void HouseAds::Listen(Events& events) {
+  events.AddListener([this](const Event& event) {
+    const auto* written = std::get_if<StoreWritten>(&event.data);
+    if (written && written->key == kLastScore) roundFinished_ = true;
+  });
 }
 
 std::vector<Panel> HouseAds::Overlay() const {

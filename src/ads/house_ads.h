@@ -2,6 +2,10 @@
 // player's best score) after a short load delay counted in frames and drawn from a seeded
 // source of its own, so that "not loaded yet" is a real state and the game's random draws
 // are untouched. A shown interstitial closes on its close button or the back key.
+//
+// The house interstitial counts as loaded at most once a run, and only once the player has
+// finished a round in it, so that the menu met on starting the program is never covered. A
+// real advertising SDK behind the same interface keeps its own rules.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "platform/ads.h"
+#include "platform/events.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/store.h"
@@ -52,6 +57,11 @@ class HouseAds : public AdService {
   void Clear() override;
   std::vector<Panel> Overlay() const override;
 
+  // Hears of finished rounds from `events`: the score board's write of the round's score
+  // (LastScore) is the one signal, so the service reads nothing of the game's own state.
+  // `events` must outlive this service's use of it.
+  void Listen(Events& events);
+
   // What the window draws: loaded banners, and the interstitial covering the screen, if any.
   std::vector<const Banner*> VisibleBanners() const;
   const Interstitial* Covering() const;
@@ -62,6 +72,8 @@ class HouseAds : public AdService {
   Interstitial* FindInterstitial(Id id);
   const Interstitial* FindInterstitial(Id id) const;
   std::string Tip();
+  // Whether this run lets an interstitial count as loaded at all.
+  bool InterstitialAllowed() const { return roundFinished_ && !shownInRun_; }
 
   AdSettings settings_;
   Random random_;
@@ -71,6 +83,8 @@ class HouseAds : public AdService {
   bool initialized_ = false;
   Id next_ = 1;
   Id covering_ = 0;
+  bool roundFinished_ = false;  // a round ended in this run
+  bool shownInRun_ = false;     // an interstitial has been shown in this run
   std::vector<Banner> banners_;
   std::vector<Interstitial> interstitials_;
 };

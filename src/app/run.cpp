@@ -117,6 +117,7 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
   RegisterGameBehaviours(registry);
   s.engine = std::make_unique<Engine>(config, std::move(registry), *s.store, s.log);
   Engine& engine = *s.engine;
+  s.ads->Listen(engine.events);
   if (!options.trace.empty()) {
     Result<std::unique_ptr<Trace>> trace = Trace::Open(options.trace, engine);
     if (!trace) return ReportFailure(trace.error().message);

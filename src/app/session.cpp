@@ -70,6 +70,8 @@ void RunFrame(const Options& options, Session& s) {
   const bool tick = s.view && s.view->effects().Advance(engine);
   if (s.mixer) s.mixer->Play(engine.audio);
   if (s.mixer && tick) s.mixer->PlayTick();
+  // Every frame, not only those drawn: a screenshot then shows what the window shows.
+  if (s.view) s.view->AdvanceParticles(engine);
   if (engine.QuitRequested()) s.quit = true;
   if (s.view && options.screenshotFrame && *options.screenshotFrame == engine.frame()) {
     s.view->Draw(engine, s.notice->Panels(engine.frame()));

@@ -238,20 +238,30 @@ bool View::fullscreen() const {
   return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-void View::Draw(const Engine& engine, const std::vector<Panel>& panels) {
+void View::AdvanceParticles(const Engine& engine) {
   const uint64_t frame = engine.frame();
+  if (lastFrame_ && *lastFrame_ == frame) return;
   const uint64_t stepped =
       !lastFrame_ || frame < *lastFrame_ ? 1 : std::min(frame - *lastFrame_, kMaxCatchUpFrames);
   lastFrame_ = frame;
+  particles_->Update(engine.world, engine.deltaTime() * static_cast<float>(stepped));
+}
+
+void View::Draw(const Engine& engine, const std::vector<Panel>& panels) {
+  AdvanceParticles(engine);
   std::vector<Panel> overlay = engine.ads->Overlay();
   overlay.insert(overlay.end(), panels.begin(), panels.end());
-  Draw(engine.world, engine.camera, engine.gui, engine.deltaTime() * static_cast<float>(stepped),
-       overlay);
+  Render(engine.world, engine.camera, engine.gui, overlay);
 }
 
 void View::Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime,
                 const std::vector<Panel>& overlay) {
   particles_->Update(world, deltaTime);
+  Render(world, camera, gui, overlay);
+}
+
+void View::Render(const World& world, const Camera& camera, const Gui& gui,
+                  const std::vector<Panel>& overlay) {
   const ScreenMapping mapping = Mapping();
   const bool kept = window_ && PrepareFrameTarget(mapping.output);
   if (kept) SDL_SetRenderTarget(sdl_, frame_);

@@ -92,9 +92,13 @@ class View {
   void SetFullscreen(bool fullscreen);
   bool fullscreen() const;
 
-  // Draws the frame the engine just ran; particles advance by the game time of the frames
-  // stepped since the last draw. The advert service's panels go over the scene, and the app's
-  // own `panels` over those. A window shows it on Present.
+  // Moves the particles on by the game time of the frames the engine ran since they last
+  // moved, and lets the emitters seen in its frame emit. Called after every frame, it makes
+  // any frame's picture the same, whichever frames were drawn before it.
+  void AdvanceParticles(const Engine& engine);
+  // Draws the frame the engine just ran, the particles first caught up with it. The advert
+  // service's panels go over the scene, and the app's own `panels` over those. A window
+  // shows it on Present.
   void Draw(const Engine& engine, const std::vector<Panel>& panels = {});
   // `overlay` is drawn over everything (the advert service's panels, and the app's).
   void Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime,
@@ -120,6 +124,8 @@ class View {
   Status Create(const ViewOptions& options);
   void HandleEvent(const SDL_Event& event, Polled& polled);
   bool PrepareFrameTarget(Vec2 output);
+  void Render(const World& world, const Camera& camera, const Gui& gui,
+              const std::vector<Panel>& overlay);
 
   Log& log_;
   Vec2 logical_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ads/adverts.h"
+#include "board/Main.h"
+#include "game/store_keys.h"
 #include "support/scene_fixture.h"
 
 namespace gemtide {
@@ -104,9 +106,12 @@ TEST_F(AdvertsTest, TheScoreBoardsTipsButtonAsksForTheInterstitial) {
 // The house service behind the real main menu.
 class HouseAdvertsTest : public testing::SceneFixture {
  protected:
+  // The menu met after a finished round: the first one of a run is never covered.
   void SetUp() override {
     house_ = std::make_unique<HouseAds>(AdSettings{}, 5, *store_, log_, 540, 960);
     Open(house_.get());
+    house_->Listen(engine_->events);
+    ASSERT_TRUE(engine_->store.Set(kLastScore, 120));
     Load("MainMenu");
   }
   Fullad* fullad() const { return Find<Fullad>("Adverts"); }
@@ -116,12 +121,14 @@ class HouseAdvertsTest : public testing::SceneFixture {
 TEST_F(HouseAdvertsTest, TheMainMenuShowsTwoBannersAndAnInterstitialOnceLoaded) {
   ASSERT_NE(fullad(), nullptr);
   int frames = 0;
-  while (!fullad()->interstitial.IsLoaded()) {
-    ASSERT_EQ(house_->Covering(), nullptr);
+  // Once shown it no longer counts as loaded (the run has had its one), so what is checked is
+  // that no frame ends with it loaded and not yet shown.
+  while (!house_->Covering()) {
+    ASSERT_FALSE(fullad()->interstitial.IsLoaded()) << "shown in the frame it loaded";
     Step();
     ASSERT_LE(++frames, HouseAds::kMaxLoadFrames);
   }
-  EXPECT_NE(house_->Covering(), nullptr) << "shown in the frame it loaded";
+  EXPECT_FALSE(fullad()->interstitial.IsLoaded()) << "once a run";
   EXPECT_TRUE(house_->Initialized());
   const std::vector<const HouseAds::Banner*> banners = house_->VisibleBanners();
   ASSERT_EQ(banners.size(), 2u);
@@ -153,6 +160,66 @@ TEST_F(HouseAdvertsTest, TheBackKeyClosesTheAdvertAndDoesNotQuit) {
   engine_->Step(back);
   EXPECT_EQ(house_->Covering(), nullptr);
   EXPECT_FALSE(engine_->QuitRequested());
+}
+
+// The program's own wiring (the fixture's house service hears the engine's events), played
+// through the real scenes: the menu at start, a whole round, the menu after it, another round.
+class InterstitialInPlayTest : public testing::SceneFixture {
+ protected:
+  // Frames the current scene runs before it is covered, up to `frames`.
+  bool CoveredWithin(int frames) {
+    for (int i = 0; i < frames && !house_->Covering(); ++i) Step();
+    return house_->Covering() != nullptr;
+  }
+  void TapObject(const std::string& name) {
+    const Vec3 at = engine_->world.Find(name)->Position();
+    Tap(at.x, at.y);
+    Step();
+  }
+  // From the main menu: plays nothing until the clock runs out and the score board is up.
+  void PlayARoundToTheScoreBoard() {
+    TapObject("PlayButton");
+    ASSERT_EQ(engine_->SceneName(), "Game");
+    Main* main = Find<Main>("Board");
+    ASSERT_NE(main, nullptr);
+    main->_timerCoef = 40;  // a short round
+    const int ended = roundsEnded_;
+    for (int i = 0; i < 20000 && roundsEnded_ == ended; ++i) Step();
+    ASSERT_EQ(roundsEnded_, ended + 1) << "the round never ended";
+    Step(120);  // the board's buttons slide in
+  }
+  void OpenListening() {
+    Open();
+    engine_->events.AddListener([this](const Event& e) {
+      const auto* written = std::get_if<StoreWritten>(&e.data);
+      if (written && written->key == kLastScore) ++roundsEnded_;
+    });
+  }
+  int roundsEnded_ = 0;
+};
+
+TEST_F(InterstitialInPlayTest, TheMenuIsCoveredOnlyOnceAfterAFinishedRound) {
+  OpenListening();
+  ASSERT_TRUE(store_->Set("Tutorial", 1));
+  Load("MainMenu");
+  EXPECT_FALSE(CoveredWithin(4 * HouseAds::kMaxLoadFrames)) << "the menu at start";
+  EXPECT_EQ(house_->VisibleBanners().size(), 2u);
+
+  PlayARoundToTheScoreBoard();
+  TapObject("MenuButton");
+  ASSERT_EQ(engine_->SceneName(), "MainMenu");
+  EXPECT_TRUE(CoveredWithin(HouseAds::kMaxLoadFrames + 1)) << "the menu after a round";
+  Input back;
+  back.escapeDown = true;
+  engine_->Step(back);
+  ASSERT_EQ(house_->Covering(), nullptr);
+  EXPECT_EQ(house_->VisibleBanners().size(), 2u);
+
+  PlayARoundToTheScoreBoard();
+  TapObject("MenuButton");
+  ASSERT_EQ(engine_->SceneName(), "MainMenu");
+  EXPECT_FALSE(CoveredWithin(4 * HouseAds::kMaxLoadFrames)) << "never twice in a run";
+  EXPECT_EQ(house_->VisibleBanners().size(), 2u);
 }
 
 }  // namespace

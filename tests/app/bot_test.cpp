@@ -1,4 +1,5 @@
 #include "app/bot.h"
+#include "game/store_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,7 @@ TEST_F(BotTest, ClosesAnAdvertThatCoversTheScreen) {
   StartGame();
   auto* house = dynamic_cast<HouseAds*>(engine_->ads);
   ASSERT_NE(house, nullptr);
+  ASSERT_TRUE(engine_->store.Set(kLastScore, 0));  // a round finished: adverts may now load
   const AdService::Id advert = house->CreateInterstitial("unit");
   house->LoadInterstitial(advert, {});
   for (int i = 0; i <= HouseAds::kMaxLoadFrames && !house->IsLoaded(advert); ++i) Step();

@@ -3,12 +3,8 @@
 # Usage: window_test.sh GEMTIDE_BINARY
 set -euo pipefail
 bin=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-# Under the sanitizers, the X and GL stacks of a real window keep memory until exit; leaks of
-# our own code are the unit tests' business.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+# shellcheck source=window_env.sh
+source "$(dirname "$0")/window_env.sh"
 
 xvfb-run -a -s "-screen 0 540x960x24" bash -c '
   set -eu

@@ -7,15 +7,19 @@
 #include <unistd.h>
 #include "support/frontend_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "frontend/particles.h"
 #include "frontend/renderer.h"
 #include "platform/camera.h"
+#include "platform/engine.h"
 #include "platform/gui.h"
 #include "platform/scene.h"
+#include "support/stub_ads.h"
 
 namespace gemtide {
 namespace {
@@ -343,6 +347,71 @@ TEST_F(ViewTest, AWindowKeepsItsFrameForScreenshots) {
   EXPECT_EQ(pixel[0], 255);
   EXPECT_EQ(pixel[1], 0);
   EXPECT_EQ(pixel[2], 0);
+}
+
+// The particles a view holds once `frames` frames have run, drawn every `drawEvery` frames
+// (0: never before the last), advanced after every frame or only when drawn.
+std::vector<Particle> ParticlesAfter(int frames, int drawEvery, bool advanceEveryFrame) {
+  Log log;
+  log.SetQuiet(true);
+  testing::StubAds ads;
+  std::unique_ptr<Store> store = Store::InMemory();
+  Engine engine(testing::ConfigWith(ads), {}, *store, log);
+  ViewOptions options;
+  options.window = false;
+  options.width = 54;
+  options.height = 96;
+  Result<std::unique_ptr<View>> view = View::Open(options, log);
+  EXPECT_TRUE(view.ok()) << view.error().message;
+  if (!view.ok()) return {};
+  ParticleEmitter sparks;
+  sparks.burst = 6;
+  sparks.rate = 20;
+  sparks.speedMin = 1;
+  sparks.speedMax = 3;
+  sparks.gravity = 2;
+  sparks.lifetime = 1.5f;
+  ObjectRef lasting;
+  ObjectRef brief;  // lives two frames: only a view that looks every frame sees it burst
+  for (int frame = 1; frame <= frames; ++frame) {
+    if (frame == 2) {
+      lasting = engine.world.Create("Sparks");
+      lasting->particles = sparks;
+    }
+    if (frame == 5) {
+      brief = engine.world.Create("Flash");
+      brief->particles = sparks;
+      brief->particles->rate = 0;
+      brief->SetLocalPosition({2, 1, 0});
+    }
+    if (frame == 7) engine.Destroy(brief);
+    engine.Step({});
+    if (advanceEveryFrame) (*view)->AdvanceParticles(engine);
+    if (frame == frames || (drawEvery > 0 && frame % drawEvery == 0)) (*view)->Draw(engine);
+  }
+  return (*view)->particles().Live();
+}
+
+TEST_F(ViewTest, ParticlesAdvancedEveryFrameAreTheSameWhicheverFramesWereDrawn) {
+  const std::vector<Particle> window = ParticlesAfter(40, 1, false);
+  ASSERT_GT(window.size(), 6u);
+  struct Case {
+    const char* what;
+    int drawEvery;
+  };
+  for (const Case& c : {Case{"a window catching up four frames a draw", 4},
+                        Case{"a headless run pictured at its last frame", 0}}) {
+    const std::vector<Particle> drawn = ParticlesAfter(40, c.drawEvery, true);
+    ASSERT_EQ(drawn.size(), window.size()) << c.what;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      EXPECT_EQ(drawn[i].position.x, window[i].position.x) << c.what << ", particle " << i;
+      EXPECT_EQ(drawn[i].position.y, window[i].position.y) << c.what << ", particle " << i;
+      EXPECT_EQ(drawn[i].age, window[i].age) << c.what << ", particle " << i;
+    }
+  }
+  // Moved only when drawn, a picture of the last frame would show one fresh burst.
+  const std::vector<Particle> once = ParticlesAfter(40, 0, false);
+  EXPECT_TRUE(std::all_of(once.begin(), once.end(), [](const Particle& p) { return p.age == 0; }));
 }
 
 TEST_F(ViewTest, OpeningFailsWithAClearError) {

@@ -62,6 +62,7 @@ void BoardFixture::StartGame(std::vector<std::string> sets) {
   BehaviourRegistry registry;
   RegisterGameBehaviours(registry);
   engine_ = std::make_unique<Engine>(config, std::move(registry), *store_, log_);
+  house_->Listen(engine_->events);
   engine_->events.AddListener([this](const Event& e) {
     if (const auto* sound = std::get_if<SoundPlayed>(&e.data); sound && sound->oneShot)
       sounds_.push_back(sound->clip);

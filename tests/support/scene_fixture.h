@@ -33,6 +33,7 @@ class SceneFixture : public ::testing::Test {
     BehaviourRegistry registry;
     RegisterGameBehaviours(registry);
     engine_ = std::make_unique<Engine>(config, std::move(registry), *store_, log_);
+    if (!ads) house_->Listen(engine_->events);
   }
   void Load(const std::string& scene) {
     Status loaded = engine_->LoadFirstScene(scene);
