@@ -6,7 +6,8 @@ namespace gemtide {
 
 void Events::Post(EventData data) {
   assert(!posting_ && "a listener posted an event");
-  const Event& event = frame_.emplace_back(frameNumber_, std::move(data));
+  frame_.push_back(Event{frameNumber_, std::move(data)});
+  const Event& event = frame_.back();
   posting_ = true;
   for (const Listener& listener : listeners_) listener(event);
   posting_ = false;

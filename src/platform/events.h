@@ -6,7 +6,7 @@
 // - Engine::Step clears the buffer at its very start, (a), and stamps every event posted from
 //   then on with the new frame. Read Frame() after Step returns: it holds exactly that
 //   frame's events, in the order they were posted.
-// - Listeners are called at each post, before the event is stored, so they hear everything
+// - Listeners are called at each post, once the event is stored, so they hear everything
 //   in order, even what is posted between two Steps (a log line before the first frame, a
 //   store write the program makes): that carries the number of the last frame run (0 before
 //   the first) and stays in the buffer only until the next Step clears it.
