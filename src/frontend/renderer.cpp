@@ -154,16 +154,21 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
                               {camera.position.x, camera.position.y},
                               size.y / (2 * camera.halfHeight)};
   items_.clear();
+  clips_.clear();
+  const auto clipOf = [&](const std::string& name) {
+    return name.empty() ? std::nullopt : ClipOf(world, name, projection);
+  };
   for (const ObjectRef& ref : world.Objects()) {
     const GameObject* object = ref.Get();
     if (!object || object->removed() || !(object->sprite || object->text) ||
         !object->ActiveInHierarchy())
       continue;
     const Vec3 position = object->Position();
-    items_.push_back({position.z, object->creationOrder(), object, nullptr, position});
+    items_.push_back({position.z, object->creationOrder(), object, nullptr, position,
+                      object->sprite ? clipOf(object->sprite->clip) : std::nullopt});
   }
   for (const Particle& particle : particles.Live())
-    items_.push_back({particle.z, particle.order, nullptr, &particle, {}});
+    items_.push_back({particle.z, particle.order, nullptr, &particle, {}, clipOf(particle.clip)});
   // Particles sort after their emitter (same z and order), and among themselves by age of
   // emission, which stable sorting keeps.
   std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
@@ -184,20 +189,46 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
   texts_.EndFrame();
 }
 
+// The named object's sprite rectangle in output pixels, its turn left out; looked up once a
+// frame. Art whose clip object is not there is drawn whole.
+std::optional<ClipRect> Renderer::ClipOf(const World& world, const std::string& name,
+                                         const Projection& projection) {
+  for (const auto& [known, clip] : clips_)
+    if (known == name) return clip;
+  std::optional<ClipRect> clip;
+  const GameObject* object = world.Find(name).Get();
+  if (object && object->sprite) {
+    const Vec3 position = object->Position(), scale = object->LossyScale();
+    const SpriteRenderer& sprite = *object->sprite;
+    const Vec2 size{std::fabs(sprite.size.x * scale.x) * projection.pixelsPerUnit,
+                    std::fabs(sprite.size.y * scale.y) * projection.pixelsPerUnit};
+    const Vec2 at = projection.ToOutput(position.x, position.y);
+    const int left = static_cast<int>(std::lround(at.x - sprite.pivot.x * size.x));
+    const int top = static_cast<int>(std::lround(at.y - (1 - sprite.pivot.y) * size.y));
+    clip = ClipRect{left, top,
+                    static_cast<int>(std::lround(at.x + (1 - sprite.pivot.x) * size.x)) - left,
+                    static_cast<int>(std::lround(at.y + sprite.pivot.y * size.y)) - top};
+  }
+  clips_.emplace_back(name, clip);
+  return clip;
+}
+
 // Returns how many pictures it left out, still being rasterised.
 size_t Renderer::MakeCommands(const Projection& projection, SpriteCache::Pending pending) {
   commands_.clear();
   Pass pass{projection, pending};
   for (const Item& item : items_) {
     if (item.object)
-      QueueObject(*item.object, item.position, pass);
+      QueueObject(item, pass);
     else
-      QueueParticle(*item.particle, pass);
+      QueueParticle(item, pass);
   }
   return pass.leftPending;
 }
 
-void Renderer::QueueObject(const GameObject& object, Vec3 position, Pass& pass) {
+void Renderer::QueueObject(const Item& item, Pass& pass) {
+  const GameObject& object = *item.object;
+  const Vec3 position = item.position;
   const Projection& projection = pass.projection;
   const Vec3 scale = object.LossyScale();
   const float degrees = object.Rotation().ZDegrees();
@@ -209,10 +240,10 @@ void Renderer::QueueObject(const GameObject& object, Vec3 position, Pass& pass) 
     const Vec2 size{sprite.size.x * scale.x * projection.pixelsPerUnit,
                     sprite.size.y * scale.y * projection.pixelsPerUnit};
     const Quad quad{at, size, sprite.pivot, degrees};
-    if (material.a > 0 && size.x != 0 && size.y != 0 && MayShow(quad)) {
+    if (material.a > 0 && size.x != 0 && size.y != 0 && MayShow(quad, item.clip)) {
       const SpriteCache::Picture picture =
           pass.Sprite(sprites_, sprite.sprite, std::fabs(size.x), std::fabs(size.y));
-      Queue(picture.texture, quad, material, picture.opaque);
+      Queue(picture.texture, quad, material, picture.opaque, item.clip);
     }
   }
 
@@ -240,7 +271,8 @@ void Renderer::QueueObject(const GameObject& object, Vec3 position, Pass& pass) 
   }
 }
 
-void Renderer::QueueParticle(const Particle& particle, Pass& pass) {
+void Renderer::QueueParticle(const Item& item, Pass& pass) {
+  const Particle& particle = *item.particle;
   const Projection& projection = pass.projection;
   const float size = particle.Size() * projection.pixelsPerUnit;
   const Color color = particle.CurrentColor();
@@ -248,14 +280,14 @@ void Renderer::QueueParticle(const Particle& particle, Pass& pass) {
                   {size, size},
                   {0.5f, 0.5f},
                   particle.rotation};
-  if (!(size > 0) || color.a <= 0 || !MayShow(quad)) return;
-  Queue(pass.Sprite(sprites_, particle.sprite, size, size).texture, quad, color);
+  if (!(size > 0) || color.a <= 0 || !MayShow(quad, item.clip)) return;
+  Queue(pass.Sprite(sprites_, particle.sprite, size, size).texture, quad, color, false, item.clip);
 }
 
-// Whether a picture can show in the view, so that one wholly outside it (a panel waiting off
-// screen to slide in) costs no rasterising. Turned, it lies within its pivot's distance to its
-// farthest corner.
-bool Renderer::MayShow(const Quad& quad) const {
+// Whether a picture can show in the view and its clip, so that one wholly outside them (a
+// panel waiting off screen to slide in, a gem still above the board) costs no rasterising.
+// Turned, it lies within its pivot's distance to its farthest corner.
+bool Renderer::MayShow(const Quad& quad, const std::optional<ClipRect>& clip) const {
   const float width = std::fabs(quad.size.x), height = std::fabs(quad.size.y);
   float left = 0, top = 0, right = 0, bottom = 0;
   if (quad.degrees == 0) {
@@ -272,10 +304,12 @@ bool Renderer::MayShow(const Quad& quad) const {
     right = quad.at.x + reach;
     bottom = quad.at.y + reach;
   }
-  return right > static_cast<float>(ground_.viewX) &&
-         left < static_cast<float>(ground_.viewX + ground_.viewWidth) &&
-         bottom > static_cast<float>(ground_.viewY) &&
-         top < static_cast<float>(ground_.viewY + ground_.viewHeight);
+  const auto overlaps = [&](int x, int y, int width, int height) {
+    return right > static_cast<float>(x) && left < static_cast<float>(x + width) &&
+           bottom > static_cast<float>(y) && top < static_cast<float>(y + height);
+  };
+  return overlaps(ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight) &&
+         (!clip || overlaps(clip->x, clip->y, clip->width, clip->height));
 }
 
 void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
@@ -307,9 +341,12 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
     Issue(*label);
 }
 
-void Renderer::Queue(TextureId texture, const Quad& quad, Color color, bool opaque) {
-  if (std::optional<DrawCommand> command = Prepare(texture, quad, color, opaque))
+void Renderer::Queue(TextureId texture, const Quad& quad, Color color, bool opaque,
+                     const std::optional<ClipRect>& clip) {
+  if (std::optional<DrawCommand> command = Prepare(texture, quad, color, opaque)) {
+    command->clip = clip;
     commands_.push_back(*command);
+  }
 }
 
 std::optional<DrawCommand> Renderer::Prepare(TextureId id, const Quad& quad, Color color,
@@ -375,6 +412,7 @@ SDL_Texture* Renderer::Resolve(TextureId texture) const {
 void Renderer::Issue(const DrawCommand& c) {
   SDL_Texture* texture = Resolve(c.texture);
   if (!texture) return;
+  ApplyClip(c.clip);
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture, c.a);
   SDL_SetTextureBlendMode(texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -412,6 +450,19 @@ void Renderer::IssueAsTriangles(SDL_Texture* texture, const DrawCommand& c) {
                      triangles.data(), static_cast<int>(triangles.size()));
 }
 
+// SDL's clip is the view's, cut further by the command's own; changed only when it differs.
+void Renderer::ApplyClip(const std::optional<ClipRect>& clip) {
+  if (clip == applied_) return;
+  applied_ = clip;
+  const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
+  SDL_Rect cut = view;
+  if (clip) {
+    const SDL_Rect own{clip->x, clip->y, clip->width, clip->height};
+    if (!SDL_IntersectRect(&view, &own, &cut)) cut = {view.x, view.y, 0, 0};
+  }
+  SDL_RenderSetClipRect(sdl_, &cut);
+}
+
 // The bars, then the view's background; in software each fill is a pass over every pixel, so
 // the bars are filled only when they show.
 void Renderer::Fill() {
@@ -432,6 +483,7 @@ void Renderer::Fill() {
   else
     SDL_RenderClear(sdl_);
   SDL_RenderSetClipRect(sdl_, &view);
+  applied_.reset();
 }
 
 // Draws the frame's commands, those the backdrop holds by copying it.
@@ -441,8 +493,10 @@ void Renderer::Flush() {
         Fill();
         for (const DrawCommand& command : held) Issue(command);
       });
+  applied_.reset();  // the backdrop leaves the view's clip
   for (size_t i = drawn; i < commands_.size(); ++i) Issue(commands_[i]);
   SDL_RenderSetClipRect(sdl_, nullptr);
+  applied_.reset();
 }
 
 }  // namespace gemtide
