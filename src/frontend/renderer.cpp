@@ -418,7 +418,7 @@ void Renderer::Issue(const DrawCommand& c) {
   SDL_SetTextureBlendMode(texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   const SDL_FRect target{c.x, c.y, c.width, c.height};
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
-    SDL_RenderCopyF(sdl_, texture, nullptr, &target);
+    if (!c.clip || !IssueCut(texture, c)) SDL_RenderCopyF(sdl_, texture, nullptr, &target);
   } else if (software_ && std::max(c.width, c.height) <= kTrianglesMaxPixels) {
     IssueAsTriangles(texture, c);
   } else {
@@ -426,6 +426,37 @@ void Renderer::Issue(const DrawCommand& c) {
     SDL_RenderCopyExF(sdl_, texture, nullptr, &target, c.clockwise, &pivot,
                       static_cast<SDL_RendererFlip>(c.flip));
   }
+}
+
+// SDL's software renderer scales a picture that reaches past the target's edge whole into a
+// scratch picture before it clips it, which for a cloud twice the board's size is most of a
+// frame's work: an upright picture reaching past its clip is drawn as the part of its texture
+// that can show. That part is whole texels, so it may reach a little past the clip, which SDL
+// still cuts. False when it was not cut (it lies within its clip).
+bool Renderer::IssueCut(SDL_Texture* texture, const DrawCommand& c) {
+  const float left = static_cast<float>(std::max(c.clip->x, ground_.viewX));
+  const float top = static_cast<float>(std::max(c.clip->y, ground_.viewY));
+  const float right =
+      static_cast<float>(std::min(c.clip->x + c.clip->width, ground_.viewX + ground_.viewWidth));
+  const float bottom =
+      static_cast<float>(std::min(c.clip->y + c.clip->height, ground_.viewY + ground_.viewHeight));
+  if (c.x >= left && c.y >= top && c.x + c.width <= right && c.y + c.height <= bottom) return false;
+  int textureWidth = 0, textureHeight = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight);
+  const float texelsX = static_cast<float>(textureWidth) / c.width;
+  const float texelsY = static_cast<float>(textureHeight) / c.height;
+  const int x0 = std::clamp(static_cast<int>(std::floor((left - c.x) * texelsX)), 0, textureWidth);
+  const int y0 = std::clamp(static_cast<int>(std::floor((top - c.y) * texelsY)), 0, textureHeight);
+  const int x1 = std::clamp(static_cast<int>(std::ceil((right - c.x) * texelsX)), 0, textureWidth);
+  const int y1 =
+      std::clamp(static_cast<int>(std::ceil((bottom - c.y) * texelsY)), 0, textureHeight);
+  if (x1 <= x0 || y1 <= y0) return true;  // nothing of it shows
+  const SDL_Rect source{x0, y0, x1 - x0, y1 - y0};
+  const SDL_FRect part{
+      c.x + static_cast<float>(x0) / texelsX, c.y + static_cast<float>(y0) / texelsY,
+      static_cast<float>(source.w) / texelsX, static_cast<float>(source.h) / texelsY};
+  SDL_RenderCopyF(sdl_, texture, &source, &part);
+  return true;
 }
 
 // The same picture as SDL_RenderCopyEx draws: mirrored within its rectangle, then turned

@@ -79,6 +79,7 @@ class Renderer {
   void ApplyClip(const std::optional<ClipRect>& clip);
   SDL_Texture* Resolve(TextureId texture) const;
   void Issue(const DrawCommand& command);
+  bool IssueCut(SDL_Texture* texture, const DrawCommand& command);
   void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command);
   void Fill();
   void Flush();

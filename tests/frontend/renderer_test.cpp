@@ -539,6 +539,39 @@ TEST_F(RendererTest, ClippedArtLightsOnlyWithinItsClipObjectsRectangle) {
   }
 }
 
+// A picture reaching past the view is cut to its clip before it is drawn: the part drawn
+// shows the same texels where the whole would, at most a pixel's shift on the line between
+// its two colours.
+TEST_F(RendererTest, ACutPictureShowsWhatTheWholeShowsWithinItsClip) {
+  std::ofstream(folder_ / "halves.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='200' viewBox='0 0 120 200'>"
+         "<rect width='60' height='200' fill='#ff0000'/>"
+         "<rect x='60' width='60' height='200' fill='#00ff00'/></svg>";
+  ObjectRef window = world_.Create("Window");
+  window->sprite = SpriteRenderer{"square", kRed.WithAlpha(0), true, {3, 3}, {0.5f, 0.5f}};
+  window->SetLocalPosition({0.37f, 1, 0});
+  ObjectRef art = world_.Create("Art");
+  art->sprite = SpriteRenderer{"halves", Color{}, true, {13.3f, 21.7f}, {0.5f, 0.5f}};
+  art->SetLocalPosition({0.37f, 0.21f, 0});
+  const FrameImage whole = Frame();
+  art->sprite->clip = "Window";
+  const FrameImage cut = Frame();
+  int differing = 0, red = 0, green = 0;
+  for (int y = 480 - 150 + 1; y < 480 - 30 - 1; ++y) {
+    for (int x = 270 - 68; x < 270 + 112; ++x) {
+      const uint8_t* p = cut.At(x, y);
+      differing += Near(p, Near(whole.At(x, y), kRed) ? kRed : kGreen) ? 0 : 1;
+      red += Near(p, kRed) ? 1 : 0;
+      green += Near(p, kGreen) ? 1 : 0;
+    }
+  }
+  EXPECT_LE(differing, 120) << "more than a column of pixels";
+  EXPECT_GT(red, 5000);
+  EXPECT_GT(green, 5000);
+  EXPECT_TRUE(Near(cut.At(270 - 80, 400), kBlack)) << "left of the window";
+  EXPECT_TRUE(Near(cut.At(270 + 30, 480 - 170), kBlack)) << "above it";
+}
+
 TEST_F(RendererTest, ATextLabelIsTintedByItsMaterialColour) {
   struct Case {
     Color text;
