@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct SDL_Texture;
 
 namespace gemtide {
 
+// Output pixels, from the top left.
+struct ClipRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ClipRect&) const = default;
+};
+
 // One picture drawn, as SDL takes it; equal commands draw equal pixels.
 struct DrawCommand {
   TextureId texture;
@@ -39,6 +46,7 @@ struct DrawCommand {
   int flip;
   uint8_t r, g, b, a;
   bool blend;
+  std::optional<ClipRect> clip = {};  // what of the view it may draw on; none: all of it
   bool operator==(const DrawCommand&) const = default;
 };
 

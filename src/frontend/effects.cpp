@@ -154,13 +154,21 @@ void Effects::AddPops() {
                             ? 1 + kPopGrowth * t / kPopGrowShare
                             : (1 + kPopGrowth) * (1 - (t - kPopGrowShare) / (1 - kPopGrowShare));
     const Vec2 size = pop.size * grown;
-    decals_.push_back({pop.sprite.sprite, {}, pop.position, size, pop.sprite.color, pop.degrees});
+    // Within what clipped the gem: a gem popping as it falls in above the board stays unseen.
+    decals_.push_back({pop.sprite.sprite,
+                       {},
+                       pop.position,
+                       size,
+                       pop.sprite.color,
+                       pop.degrees,
+                       pop.sprite.clip});
     decals_.push_back({"pop-flash",
                        {},
                        {pop.position.x, pop.position.y, pop.position.z - 0.01f},
                        size * 1.3f,
                        kFlash.WithAlpha(kFlash.a * (1 - t)),
-                       0});
+                       0,
+                       pop.sprite.clip});
   }
 }
 
@@ -178,8 +186,9 @@ void Effects::AddPoints() {
                        {at.x + kShadowOffset, at.y - kShadowOffset, at.z + 0.01f},
                        {line, line},
                        kPointsShadow.WithAlpha(kPointsShadow.a * fade),
-                       0});
-    decals_.push_back({{}, text, at, {line, line}, kPointsColor.WithAlpha(fade), 0});
+                       0,
+                       {}});
+    decals_.push_back({{}, text, at, {line, line}, kPointsColor.WithAlpha(fade), 0, {}});
   }
 }
 
@@ -192,7 +201,8 @@ void Effects::AddSelection(const GameObject& indicator, float age) {
                      {at.x, at.y, at.z + kBehindGem},
                      size,
                      kSelectionGlow.WithAlpha(0.55f + 0.45f * pulse),
-                     0});
+                     0,
+                     {}});
 }
 
 // The blast bursts out fast and fades long before the bomb's cells are refilled.
@@ -208,7 +218,8 @@ void Effects::AddBlast(const GameObject& explosion, float age) {
                      {at.x, at.y, at.z - 2},
                      DrawnSize(*explosion.sprite, explosion.LossyScale()) * Lerp(0.4f, 1.8f, grow),
                      explosion.sprite->color.WithAlpha(explosion.sprite->color.a * fade),
-                     0});
+                     0,
+                     explosion.sprite->clip});
 }
 
 void Effects::AddTimeWarning(const GameObject& bar, float time) {
@@ -222,7 +233,8 @@ void Effects::AddTimeWarning(const GameObject& bar, float time) {
                      centre,
                      size,
                      kWarning.WithAlpha(0.35f + 0.65f * Pulse(time, kWarningHertz)),
-                     0});
+                     0,
+                     {}});
 }
 
 // Out of sight above the screen the bird still falls and still flaps: a tap would send it
@@ -239,7 +251,7 @@ void Effects::AddBirdMarker(const GameObject& bird, const Engine& engine) {
                              camera.position.x + camera.HalfWidth() - margin);
   // Smaller the higher it is, down to two thirds.
   const float size = kMarker * std::clamp(1 - (bottom - top) / 12, 0.66f, 1.0f);
-  decals_.push_back({"bird-marker", {}, {x, top - margin, kMarkerZ}, {size, size}, Color{}, 0});
+  decals_.push_back({"bird-marker", {}, {x, top - margin, kMarkerZ}, {size, size}, Color{}, 0, {}});
 }
 
 }  // namespace gemtide

@@ -26,6 +26,7 @@ struct Decal {
   Vec2 size;           // world units
   Color color;
   float degrees = 0;  // anticlockwise
+  std::string clip;   // a placed object whose rectangle it is drawn within; none when empty
 };
 
 class Effects {

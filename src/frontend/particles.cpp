@@ -72,6 +72,7 @@ void Particles::Emit(const GameObject& emitter, int count) {
             ? Color{}
             : e.colors[static_cast<size_t>(random_.Range(0, static_cast<int>(e.colors.size())))];
     p.fade = e.fade;
+    p.clip = e.clip;
     live_.push_back(std::move(p));
   }
 }

@@ -26,6 +26,7 @@ struct Particle {
   float gravity = 0;
   Color color;
   bool fade = true;
+  std::string clip;  // the emitter's
 
   float Size() const { return Lerp(sizeStart, sizeEnd, age / lifetime); }
   Color CurrentColor() const {

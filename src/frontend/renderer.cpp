@@ -155,19 +155,26 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
                               {camera.position.x, camera.position.y},
                               size.y / (2 * camera.halfHeight)};
   items_.clear();
+  clips_.clear();
+  const auto clipOf = [&](const std::string& name) {
+    return name.empty() ? std::nullopt : ClipOf(world, name, projection);
+  };
   for (const ObjectRef& ref : world.Objects()) {
     const GameObject* object = ref.Get();
     if (!object || object->removed() || !(object->sprite || object->text) ||
         !object->ActiveInHierarchy())
       continue;
     const Vec3 position = object->Position();
-    items_.push_back({position.z, object->creationOrder(), object, nullptr, nullptr, position});
+    items_.push_back({position.z, object->creationOrder(), object, nullptr, nullptr, position,
+                      object->sprite ? clipOf(object->sprite->clip) : std::nullopt});
   }
   for (const Particle& particle : particles.Live())
-    items_.push_back({particle.z, particle.order, nullptr, &particle, nullptr, {}});
+    items_.push_back(
+        {particle.z, particle.order, nullptr, &particle, nullptr, {}, clipOf(particle.clip)});
   // After every object of their depth, in the order they were made.
   for (const Decal& decal : decals)
-    items_.push_back({decal.position.z, UINT64_MAX, nullptr, nullptr, &decal, decal.position});
+    items_.push_back({decal.position.z, UINT64_MAX, nullptr, nullptr, &decal, decal.position,
+                      clipOf(decal.clip)});
   // Particles sort after their emitter (same z and order), and among themselves by age of
   // emission, which stable sorting keeps.
   std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
@@ -188,22 +195,48 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
   texts_.EndFrame();
 }
 
+// The named object's sprite rectangle in output pixels, its turn left out; looked up once a
+// frame. Art whose clip object is not there is drawn whole.
+std::optional<ClipRect> Renderer::ClipOf(const World& world, const std::string& name,
+                                         const Projection& projection) {
+  for (const auto& [known, clip] : clips_)
+    if (known == name) return clip;
+  std::optional<ClipRect> clip;
+  const GameObject* object = world.Find(name).Get();
+  if (object && object->sprite) {
+    const Vec3 position = object->Position(), scale = object->LossyScale();
+    const SpriteRenderer& sprite = *object->sprite;
+    const Vec2 size{std::fabs(sprite.size.x * scale.x) * projection.pixelsPerUnit,
+                    std::fabs(sprite.size.y * scale.y) * projection.pixelsPerUnit};
+    const Vec2 at = projection.ToOutput(position.x, position.y);
+    const int left = static_cast<int>(std::lround(at.x - sprite.pivot.x * size.x));
+    const int top = static_cast<int>(std::lround(at.y - (1 - sprite.pivot.y) * size.y));
+    clip = ClipRect{left, top,
+                    static_cast<int>(std::lround(at.x + (1 - sprite.pivot.x) * size.x)) - left,
+                    static_cast<int>(std::lround(at.y + sprite.pivot.y * size.y)) - top};
+  }
+  clips_.emplace_back(name, clip);
+  return clip;
+}
+
 // Returns how many pictures it left out, still being rasterised.
 size_t Renderer::MakeCommands(const Projection& projection, SpriteCache::Pending pending) {
   commands_.clear();
   Pass pass{projection, pending};
   for (const Item& item : items_) {
     if (item.object)
-      QueueObject(*item.object, item.position, pass);
+      QueueObject(item, pass);
     else if (item.particle)
-      QueueParticle(*item.particle, pass);
+      QueueParticle(item, pass);
     else
-      QueueDecal(*item.decal, pass);
+      QueueDecal(item, pass);
   }
   return pass.leftPending;
 }
 
-void Renderer::QueueObject(const GameObject& object, Vec3 position, Pass& pass) {
+void Renderer::QueueObject(const Item& item, Pass& pass) {
+  const GameObject& object = *item.object;
+  const Vec3 position = item.position;
   const Projection& projection = pass.projection;
   const Vec3 scale = object.LossyScale();
   const float degrees = object.Rotation().ZDegrees();
@@ -215,10 +248,10 @@ void Renderer::QueueObject(const GameObject& object, Vec3 position, Pass& pass) 
     const Vec2 size{sprite.size.x * scale.x * projection.pixelsPerUnit,
                     sprite.size.y * scale.y * projection.pixelsPerUnit};
     const Quad quad{at, size, sprite.pivot, degrees};
-    if (material.a > 0 && size.x != 0 && size.y != 0 && MayShow(quad)) {
+    if (material.a > 0 && size.x != 0 && size.y != 0 && MayShow(quad, item.clip)) {
       const SpriteCache::Picture picture =
           pass.Sprite(sprites_, sprite.sprite, std::fabs(size.x), std::fabs(size.y));
-      Queue(picture.texture, quad, material, picture.opaque);
+      Queue(picture.texture, quad, material, picture.opaque, item.clip);
     }
   }
 
@@ -246,7 +279,8 @@ void Renderer::QueueObject(const GameObject& object, Vec3 position, Pass& pass) 
   }
 }
 
-void Renderer::QueueParticle(const Particle& particle, Pass& pass) {
+void Renderer::QueueParticle(const Item& item, Pass& pass) {
+  const Particle& particle = *item.particle;
   const Projection& projection = pass.projection;
   const float size = particle.Size() * projection.pixelsPerUnit;
   const Color color = particle.CurrentColor();
@@ -254,23 +288,25 @@ void Renderer::QueueParticle(const Particle& particle, Pass& pass) {
                   {size, size},
                   {0.5f, 0.5f},
                   particle.rotation};
-  if (!(size > 0) || color.a <= 0 || !MayShow(quad)) return;
-  Queue(pass.Sprite(sprites_, particle.sprite, size, size).texture, quad, color);
+  if (!(size > 0) || color.a <= 0 || !MayShow(quad, item.clip)) return;
+  Queue(pass.Sprite(sprites_, particle.sprite, size, size).texture, quad, color, false, item.clip);
 }
 
-void Renderer::QueueDecal(const Decal& decal, Pass& pass) {
+void Renderer::QueueDecal(const Item& item, Pass& pass) {
+  const Decal& decal = *item.decal;
   const Projection& projection = pass.projection;
   const Vec2 at = projection.ToOutput(decal.position.x, decal.position.y);
   const Vec2 size = decal.size * projection.pixelsPerUnit;
   if (decal.color.a <= 0 || !(size.x > 0) || !(size.y > 0)) return;
   if (!decal.sprite.empty()) {
     const Quad quad{at, size, {0.5f, 0.5f}, decal.degrees};
-    if (MayShow(quad))
-      Queue(pass.Sprite(sprites_, decal.sprite, size.x, size.y).texture, quad, decal.color);
+    if (MayShow(quad, item.clip))
+      Queue(pass.Sprite(sprites_, decal.sprite, size.x, size.y).texture, quad, decal.color, false,
+            item.clip);
     return;
   }
   const Vec2 bound = TextBoundInLines(decal.text) * size.y;
-  if (decal.text.empty() || !MayShow({at, bound, {0.5f, 0.5f}, decal.degrees})) return;
+  if (decal.text.empty() || !MayShow({at, bound, {0.5f, 0.5f}, decal.degrees}, item.clip)) return;
   const TextCache::Entry* entry = texts_.Get(decal.text, true, TextAlign::Center, size.y);
   if (!entry) return;
   const float pixels = size.y / static_cast<float>(entry->lineHeight);
@@ -279,13 +315,13 @@ void Renderer::QueueDecal(const Decal& decal, Pass& pass) {
          {static_cast<float>(entry->width) * pixels, static_cast<float>(entry->height) * pixels},
          {0.5f, 0.5f},
          decal.degrees},
-        decal.color);
+        decal.color, false, item.clip);
 }
 
-// Whether a picture can show in the view, so that one wholly outside it (a panel waiting off
-// screen to slide in) costs no rasterising. Turned, it lies within its pivot's distance to its
-// farthest corner.
-bool Renderer::MayShow(const Quad& quad) const {
+// Whether a picture can show in the view and its clip, so that one wholly outside them (a
+// panel waiting off screen to slide in, a gem still above the board) costs no rasterising.
+// Turned, it lies within its pivot's distance to its farthest corner.
+bool Renderer::MayShow(const Quad& quad, const std::optional<ClipRect>& clip) const {
   const float width = std::fabs(quad.size.x), height = std::fabs(quad.size.y);
   float left = 0, top = 0, right = 0, bottom = 0;
   if (quad.degrees == 0) {
@@ -302,10 +338,12 @@ bool Renderer::MayShow(const Quad& quad) const {
     right = quad.at.x + reach;
     bottom = quad.at.y + reach;
   }
-  return right > static_cast<float>(ground_.viewX) &&
-         left < static_cast<float>(ground_.viewX + ground_.viewWidth) &&
-         bottom > static_cast<float>(ground_.viewY) &&
-         top < static_cast<float>(ground_.viewY + ground_.viewHeight);
+  const auto overlaps = [&](int x, int y, int width, int height) {
+    return right > static_cast<float>(x) && left < static_cast<float>(x + width) &&
+           bottom > static_cast<float>(y) && top < static_cast<float>(y + height);
+  };
+  return overlaps(ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight) &&
+         (!clip || overlaps(clip->x, clip->y, clip->width, clip->height));
 }
 
 void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
@@ -337,9 +375,12 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
     Issue(*label);
 }
 
-void Renderer::Queue(TextureId texture, const Quad& quad, Color color, bool opaque) {
-  if (std::optional<DrawCommand> command = Prepare(texture, quad, color, opaque))
+void Renderer::Queue(TextureId texture, const Quad& quad, Color color, bool opaque,
+                     const std::optional<ClipRect>& clip) {
+  if (std::optional<DrawCommand> command = Prepare(texture, quad, color, opaque)) {
+    command->clip = clip;
     commands_.push_back(*command);
+  }
 }
 
 std::optional<DrawCommand> Renderer::Prepare(TextureId id, const Quad& quad, Color color,
@@ -405,12 +446,13 @@ SDL_Texture* Renderer::Resolve(TextureId texture) const {
 void Renderer::Issue(const DrawCommand& c) {
   SDL_Texture* texture = Resolve(c.texture);
   if (!texture) return;
+  ApplyClip(c.clip);
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture, c.a);
   SDL_SetTextureBlendMode(texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   const SDL_FRect target{c.x, c.y, c.width, c.height};
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
-    SDL_RenderCopyF(sdl_, texture, nullptr, &target);
+    if (!c.clip || !IssueCut(texture, c)) SDL_RenderCopyF(sdl_, texture, nullptr, &target);
   } else if (software_ && std::max(c.width, c.height) <= kTrianglesMaxPixels) {
     IssueAsTriangles(texture, c);
   } else {
@@ -418,6 +460,37 @@ void Renderer::Issue(const DrawCommand& c) {
     SDL_RenderCopyExF(sdl_, texture, nullptr, &target, c.clockwise, &pivot,
                       static_cast<SDL_RendererFlip>(c.flip));
   }
+}
+
+// SDL's software renderer scales a picture that reaches past the target's edge whole into a
+// scratch picture before it clips it, which for a cloud twice the board's size is most of a
+// frame's work: an upright picture reaching past its clip is drawn as the part of its texture
+// that can show. That part is whole texels, so it may reach a little past the clip, which SDL
+// still cuts. False when it was not cut (it lies within its clip).
+bool Renderer::IssueCut(SDL_Texture* texture, const DrawCommand& c) {
+  const float left = static_cast<float>(std::max(c.clip->x, ground_.viewX));
+  const float top = static_cast<float>(std::max(c.clip->y, ground_.viewY));
+  const float right =
+      static_cast<float>(std::min(c.clip->x + c.clip->width, ground_.viewX + ground_.viewWidth));
+  const float bottom =
+      static_cast<float>(std::min(c.clip->y + c.clip->height, ground_.viewY + ground_.viewHeight));
+  if (c.x >= left && c.y >= top && c.x + c.width <= right && c.y + c.height <= bottom) return false;
+  int textureWidth = 0, textureHeight = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight);
+  const float texelsX = static_cast<float>(textureWidth) / c.width;
+  const float texelsY = static_cast<float>(textureHeight) / c.height;
+  const int x0 = std::clamp(static_cast<int>(std::floor((left - c.x) * texelsX)), 0, textureWidth);
+  const int y0 = std::clamp(static_cast<int>(std::floor((top - c.y) * texelsY)), 0, textureHeight);
+  const int x1 = std::clamp(static_cast<int>(std::ceil((right - c.x) * texelsX)), 0, textureWidth);
+  const int y1 =
+      std::clamp(static_cast<int>(std::ceil((bottom - c.y) * texelsY)), 0, textureHeight);
+  if (x1 <= x0 || y1 <= y0) return true;  // nothing of it shows
+  const SDL_Rect source{x0, y0, x1 - x0, y1 - y0};
+  const SDL_FRect part{
+      c.x + static_cast<float>(x0) / texelsX, c.y + static_cast<float>(y0) / texelsY,
+      static_cast<float>(source.w) / texelsX, static_cast<float>(source.h) / texelsY};
+  SDL_RenderCopyF(sdl_, texture, &source, &part);
+  return true;
 }
 
 // The same picture as SDL_RenderCopyEx draws: mirrored within its rectangle, then turned
@@ -442,6 +515,19 @@ void Renderer::IssueAsTriangles(SDL_Texture* texture, const DrawCommand& c) {
                      triangles.data(), static_cast<int>(triangles.size()));
 }
 
+// SDL's clip is the view's, cut further by the command's own; changed only when it differs.
+void Renderer::ApplyClip(const std::optional<ClipRect>& clip) {
+  if (clip == applied_) return;
+  applied_ = clip;
+  const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
+  SDL_Rect cut = view;
+  if (clip) {
+    const SDL_Rect own{clip->x, clip->y, clip->width, clip->height};
+    if (!SDL_IntersectRect(&view, &own, &cut)) cut = {view.x, view.y, 0, 0};
+  }
+  SDL_RenderSetClipRect(sdl_, &cut);
+}
+
 // The bars, then the view's background; in software each fill is a pass over every pixel, so
 // the bars are filled only when they show.
 void Renderer::Fill() {
@@ -462,6 +548,7 @@ void Renderer::Fill() {
   else
     SDL_RenderClear(sdl_);
   SDL_RenderSetClipRect(sdl_, &view);
+  applied_.reset();
 }
 
 // Draws the frame's commands, those the backdrop holds by copying it.
@@ -471,8 +558,10 @@ void Renderer::Flush() {
         Fill();
         for (const DrawCommand& command : held) Issue(command);
       });
+  applied_.reset();  // the backdrop leaves the view's clip
   for (size_t i = drawn; i < commands_.size(); ++i) Issue(commands_[i]);
   SDL_RenderSetClipRect(sdl_, nullptr);
+  applied_.reset();
 }
 
 }  // namespace gemtide

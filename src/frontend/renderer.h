@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/backdrop.h"
@@ -55,6 +57,7 @@ class Renderer {
     const Particle* particle;
     const Decal* decal;
     Vec3 position;
+    std::optional<ClipRect> clip;  // of its sprite or particle
   };
   struct Projection {
     Vec2 centre;  // the camera's position, output pixels
@@ -66,17 +69,22 @@ class Renderer {
   };
   struct Pass;  // one making of the frame's command list
 
+  std::optional<ClipRect> ClipOf(const World& world, const std::string& name,
+                                 const Projection& projection);
   size_t MakeCommands(const Projection& projection, SpriteCache::Pending pending);
-  void QueueObject(const GameObject& object, Vec3 position, Pass& pass);
-  void QueueParticle(const Particle& particle, Pass& pass);
-  void QueueDecal(const Decal& decal, Pass& pass);
+  void QueueObject(const Item& item, Pass& pass);
+  void QueueParticle(const Item& item, Pass& pass);
+  void QueueDecal(const Item& item, Pass& pass);
   void DrawPanel(const Panel& panel, const ScreenMapping& mapping);
-  bool MayShow(const Quad& quad) const;
-  void Queue(TextureId texture, const Quad& quad, Color color, bool opaque = false);
+  bool MayShow(const Quad& quad, const std::optional<ClipRect>& clip = {}) const;
+  void Queue(TextureId texture, const Quad& quad, Color color, bool opaque = false,
+             const std::optional<ClipRect>& clip = {});
   std::optional<DrawCommand> Prepare(TextureId texture, const Quad& quad, Color color,
                                      bool opaque) const;
+  void ApplyClip(const std::optional<ClipRect>& clip);
   SDL_Texture* Resolve(TextureId texture) const;
   void Issue(const DrawCommand& command);
+  bool IssueCut(SDL_Texture* texture, const DrawCommand& command);
   void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command);
   void Fill();
   void Flush();
@@ -88,6 +96,9 @@ class Renderer {
   std::vector<Item> items_;  // kept between frames to save allocating
   Ground ground_{};
   std::vector<DrawCommand> commands_;  // the frame's, in drawing order
+  // The frame's clips by the name of the object giving them; none: no such object is there.
+  std::vector<std::pair<std::string, std::optional<ClipRect>>> clips_;
+  std::optional<ClipRect> applied_;  // the command clip SDL cuts to now; none: the view's
   Backdrop backdrop_;
 };
 

@@ -16,6 +16,9 @@ struct SpriteRenderer {
   bool visible = true;
   Vec2 size{1, 1};         // world units at scale 1
   Vec2 pivot{0.5f, 0.5f};  // where the object's position sits on the art, 0..1 from bottom left
+  // A placed object whose sprite's rectangle the art is cut to (a window onto the board);
+  // empty: drawn whole.
+  std::string clip = {};
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -69,6 +72,7 @@ struct ParticleEmitter {
   float gravity = 0;                    // world units per second squared, pulling down
   float spin = 0;                       // degrees per second
   bool fade = true;                     // alpha falls to 0 over the lifetime
+  std::string clip = {};                // as SpriteRenderer::clip, for every particle
 };
 
 // Plays clips through the engine's audio model; the window attaches real output to it.

@@ -194,10 +194,20 @@ void ReadMembers(const Json& object, const std::string& where, std::initializer_
   }
 }
 
+// A clip names a placed object; whether one of that name is placed is checked once the whole
+// file is read, since it may come later.
+Key BindClip(std::string& out) {
+  return {"clip", [&out](const Json& v, const std::string& at) {
+            if (!v.is_string() || v.get_ref<const std::string&>().empty())
+              Unexpected(at, "the name of a placed object", v);
+            out = v.get<std::string>();
+          }};
+}
+
 void Read(const Json& v, SpriteRenderer& out, const std::string& at) {
   ReadMembers(v, at,
               {Bind("sprite", out.sprite), Bind("color", out.color), Bind("visible", out.visible),
-               Bind("size", out.size), Bind("pivot", out.pivot)});
+               Bind("size", out.size), Bind("pivot", out.pivot), BindClip(out.clip)});
 }
 
 void Read(const Json& v, TextLabel& out, const std::string& at) {
@@ -228,12 +238,13 @@ void Read(const Json& v, PressBinding& out, const std::string& at) {
 }
 
 void Read(const Json& v, ParticleEmitter& out, const std::string& at) {
-  ReadMembers(v, at,
-              {Bind("sprite", out.sprite), Bind("burst", out.burst), Bind("rate", out.rate),
-               Bind("colors", out.colors), Bind("speedMin", out.speedMin),
-               Bind("speedMax", out.speedMax), Bind("lifetime", out.lifetime),
-               Bind("sizeStart", out.sizeStart), Bind("sizeEnd", out.sizeEnd),
-               Bind("gravity", out.gravity), Bind("spin", out.spin), Bind("fade", out.fade)});
+  ReadMembers(
+      v, at,
+      {Bind("sprite", out.sprite), Bind("burst", out.burst), Bind("rate", out.rate),
+       Bind("colors", out.colors), Bind("speedMin", out.speedMin), Bind("speedMax", out.speedMax),
+       Bind("lifetime", out.lifetime), Bind("sizeStart", out.sizeStart),
+       Bind("sizeEnd", out.sizeEnd), Bind("gravity", out.gravity), Bind("spin", out.spin),
+       Bind("fade", out.fade), BindClip(out.clip)});
 }
 
 void Read(const Json& v, Camera& out, const std::string& at) {
@@ -314,6 +325,12 @@ class SceneReader {
     // A field may name an object placed later in the file.
     for (const auto& [name, at] : objectNames_)
       if (!placed_.contains(name)) Fail(at, "no placed object named " + Quoted(name));
+    // A clip is the named object's sprite rectangle, so the object needs a sprite.
+    for (const auto& [name, at] : clipNames_) {
+      if (!placed_.contains(name)) Fail(at, "no placed object named " + Quoted(name));
+      if (!placedSprites_.contains(name))
+        Fail(at, "the placed object " + Quoted(name) + " has no sprite to clip to");
+    }
     return std::move(scene_);
   }
 
@@ -372,6 +389,11 @@ class SceneReader {
                  Key{"audio", readAudio}, Key{"behaviours", readBehaviours},
                  Key{"children", readChildren}});
     if (desc.onPress) CheckPressBinding(desc, Within(where, "onPress"));
+    if (kind == "object" && desc.sprite) placedSprites_.insert(desc.name);
+    if (desc.sprite && !desc.sprite->clip.empty())
+      clipNames_.emplace_back(desc.sprite->clip, Within(Within(where, "sprite"), "clip"));
+    if (desc.particles && !desc.particles->clip.empty())
+      clipNames_.emplace_back(desc.particles->clip, Within(Within(where, "particles"), "clip"));
   }
 
   // The bound operation must be one the object's own behaviour of that class offers.
@@ -495,6 +517,8 @@ class SceneReader {
   std::vector<std::shared_ptr<Template>> declared_;  // file order; named before any is read
   std::set<std::string, std::less<>> placed_;
   std::vector<std::pair<std::string, std::string>> objectNames_;  // name, where it is named
+  std::set<std::string, std::less<>> placedSprites_;              // placed objects with a sprite
+  std::vector<std::pair<std::string, std::string>> clipNames_;    // name, where it is named
 };
 
 // nlohmann counts the offending byte from 1; editors want its line and column.

@@ -6,6 +6,8 @@ namespace gemtide {
 
 void Main::SendToTimeBar(const TemplateRef& gem, Vec3 from) {
   const ObjectRef copy = engine->Instantiate(gem, from, Rotation());
+  // The copy leaves the board on purpose: it flies over the HUD, not behind the board's edge.
+  if (copy->sprite) copy->sprite->clip.clear();
   engine->tweens.Play(TweenSpec::Position(copy, _Time->Position(), 1.5f, Ease::OutQuart));
   FadeOut(copy, 2, Ease::OutQuart);
   engine->Destroy(copy, 2);

@@ -73,6 +73,17 @@ TEST_F(EffectsTest, ARemovedGemPopsAtItsLastPlaceThenGoes) {
   EXPECT_TRUE(With("pop-flash").empty());
 }
 
+TEST_F(EffectsTest, APopIsDrawnWithinWhatClippedItsGem) {
+  const ObjectRef gem = Make("Red(Clone)", "gem-red", {2, 9.5f, 0});
+  gem->sprite->clip = "BoardPanel";
+  Frame();
+  engine().Destroy(gem);
+  Frame();
+  ASSERT_EQ(With("gem-red").size(), 1u);
+  EXPECT_EQ(With("gem-red")[0].clip, "BoardPanel");
+  EXPECT_EQ(With("pop-flash").at(0).clip, "BoardPanel");
+}
+
 TEST_F(EffectsTest, OnlyAShownGemPops) {
   struct Case {
     const char* what;

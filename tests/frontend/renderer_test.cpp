@@ -440,6 +440,138 @@ TEST_F(RendererTest, OnlyArtThatCanShowIsMade) {
   }
 }
 
+// Art that names a clip object lights only pixels within that object's sprite rectangle,
+// however it is drawn (copied, turned as triangles or by SDL, as particles), and art wholly
+// outside it is not even made.
+TEST_F(RendererTest, ClippedArtLightsOnlyWithinItsClipObjectsRectangle) {
+  struct Case {
+    const char* what;
+    Vec2 artSize;
+    float degrees;
+    bool particle;
+    std::string clip;
+    Vec3 windowAt;  // a 2 x 2 sprite
+    Vec2 windowPivot;
+    float windowScale;
+    Vec2 low, high;  // the lit box's corners, world units; high below low: nothing lit
+  };
+  const Vec2 centred{0.5f, 0.5f};
+  const std::vector<Case> cases{
+      {"an upright sprite", {4, 4}, 0, false, "Window", {1, 1, 0}, centred, 1, {0, 0}, {2, 2}},
+      {"a large turned sprite", {4, 4}, 45, false, "Window", {1, 1, 0}, centred, 1, {0, 0}, {2, 2}},
+      {"a small turned sprite",
+       {1, 1},
+       45,
+       false,
+       "Window",
+       {1, 0, 0},
+       centred,
+       1,
+       {0, -0.707f},
+       {0.707f, 0.707f}},
+      {"a particle", {2, 2}, 0, true, "Window", {1, 1, 0}, centred, 1, {0, 0}, {1, 1}},
+      {"a scaled window on its corner",
+       {4, 4},
+       0,
+       false,
+       "Window",
+       {-1, -1, 0},
+       {0, 0},
+       0.5f,
+       {-1, -1},
+       {0, 0}},
+      {"wholly outside its window",
+       {1, 1},
+       0,
+       false,
+       "Window",
+       {3, 3, 0},
+       centred,
+       1,
+       {1, 1},
+       {0, 0}},
+      {"a window not there",
+       {2, 2},
+       0,
+       false,
+       "Elsewhere",
+       {3, 3, 0},
+       centred,
+       1,
+       {-1, -1},
+       {1, 1}},
+  };
+  for (const Case& c : cases) {
+    Open(540, 960);
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    ObjectRef window = world_.Create("Window");
+    window->sprite = SpriteRenderer{"square", kRed.WithAlpha(0), true, {2, 2}, c.windowPivot};
+    window->SetLocalPosition(c.windowAt);
+    window->SetLocalScale({c.windowScale, c.windowScale, 1});
+    ObjectRef art = world_.Create("Art");
+    if (c.particle) {
+      ParticleEmitter emitter;
+      emitter.sprite = "square";
+      emitter.burst = 1;
+      emitter.speedMin = emitter.speedMax = 0;
+      emitter.sizeStart = emitter.sizeEnd = c.artSize.x;
+      emitter.colors = {kGreen};
+      emitter.fade = false;
+      emitter.clip = c.clip;
+      art->particles = emitter;
+    } else {
+      art->sprite = SpriteRenderer{"square", kGreen, true, c.artSize, {0.5f, 0.5f}, c.clip};
+      art->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
+    }
+    const FrameImage image = Frame();
+    const Box box = LitBox(image);
+    if (c.high.x < c.low.x) {
+      EXPECT_TRUE(box.empty()) << c.what;
+      EXPECT_EQ(view_->sprites().TextureCount(), 0u) << c.what << ": made though it cannot show";
+      continue;
+    }
+    ASSERT_FALSE(box.empty()) << c.what;
+    EXPECT_NEAR(box.left, 270 + c.low.x * 60, 2) << c.what;
+    EXPECT_NEAR(box.right + 1, 270 + c.high.x * 60, 2) << c.what;
+    EXPECT_NEAR(box.top, 480 - c.high.y * 60, 2) << c.what;
+    EXPECT_NEAR(box.bottom + 1, 480 - c.low.y * 60, 2) << c.what;
+  }
+}
+
+// A picture reaching past the view is cut to its clip before it is drawn: the part drawn
+// shows the same texels where the whole would, at most a pixel's shift on the line between
+// its two colours.
+TEST_F(RendererTest, ACutPictureShowsWhatTheWholeShowsWithinItsClip) {
+  std::ofstream(folder_ / "halves.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='200' viewBox='0 0 120 200'>"
+         "<rect width='60' height='200' fill='#ff0000'/>"
+         "<rect x='60' width='60' height='200' fill='#00ff00'/></svg>";
+  ObjectRef window = world_.Create("Window");
+  window->sprite = SpriteRenderer{"square", kRed.WithAlpha(0), true, {3, 3}, {0.5f, 0.5f}};
+  window->SetLocalPosition({0.37f, 1, 0});
+  ObjectRef art = world_.Create("Art");
+  art->sprite = SpriteRenderer{"halves", Color{}, true, {13.3f, 21.7f}, {0.5f, 0.5f}};
+  art->SetLocalPosition({0.37f, 0.21f, 0});
+  const FrameImage whole = Frame();
+  art->sprite->clip = "Window";
+  const FrameImage cut = Frame();
+  int differing = 0, red = 0, green = 0;
+  for (int y = 480 - 150 + 1; y < 480 - 30 - 1; ++y) {
+    for (int x = 270 - 68; x < 270 + 112; ++x) {
+      const uint8_t* p = cut.At(x, y);
+      differing += Near(p, Near(whole.At(x, y), kRed) ? kRed : kGreen) ? 0 : 1;
+      red += Near(p, kRed) ? 1 : 0;
+      green += Near(p, kGreen) ? 1 : 0;
+    }
+  }
+  EXPECT_LE(differing, 120) << "more than a column of pixels";
+  EXPECT_GT(red, 5000);
+  EXPECT_GT(green, 5000);
+  EXPECT_TRUE(Near(cut.At(270 - 80, 400), kBlack)) << "left of the window";
+  EXPECT_TRUE(Near(cut.At(270 + 30, 480 - 170), kBlack)) << "above it";
+}
+
 TEST_F(RendererTest, ATextLabelIsTintedByItsMaterialColour) {
   struct Case {
     Color text;
@@ -645,6 +777,8 @@ TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
   ObjectRef green = AddSprite({0, 0, 0}, kGreen, {2, 2});
   ObjectRef label = AddLabel("Score 1", {1, 1, 1, 1});
   label->SetLocalPosition({0, -3, -1});
+  ObjectRef window = world_.Create("Window");
+  window->sprite = SpriteRenderer{"square", kRed.WithAlpha(0), true, {1, 1}, {0.5f, 0.5f}};
   const std::vector<std::function<void()>> changes{
       [&] {
         green->SetLocalPosition({0.5f, 0, 0});
@@ -658,6 +792,10 @@ TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
         view_->renderer().background = {0, 0, 0.5f, 1};
       },
       [&] { backdrop->sprite->color.a = 0.5f; },
+      [&] { red->sprite->clip = "Window"; },
+      [&] {
+        window->SetLocalPosition({-1.5f, 1.5f, 0});
+      },
       [&] {
         AddSprite({2, 2, 20}, kGreen);
       },

@@ -247,6 +247,20 @@ TEST_F(SceneDataTest, AbsentKeysKeepTheComponentDefaults) {
   EXPECT_EQ(a.particles->fade, particles.fade);
 }
 
+TEST_F(SceneDataTest, AClipNamesAPlacedObjectWithASpriteAnywhereInTheFile) {
+  Result<SceneData> scene = Parse(R"({"name": "Game",
+      "templates": [{"name": "Gem", "sprite": {"sprite": "gem", "clip": "Panel"},
+                     "particles": {"clip": "Panel"}}],
+      "objects": [{"name": "Hud", "children": [{"name": "Panel", "sprite": {"sprite": "panel"}}]},
+                  {"name": "Loose", "sprite": {"sprite": "gem", "clip": "Panel"}}]})");
+  ASSERT_TRUE(scene.ok()) << scene.error().message;
+  const ObjectDesc& gem = scene->templates.at("Gem")->root;
+  EXPECT_EQ(gem.sprite->clip, "Panel") << "named before the object is placed, as a child";
+  EXPECT_EQ(gem.particles->clip, "Panel");
+  EXPECT_EQ(scene->objects.at(1).sprite->clip, "Panel");
+  EXPECT_EQ(scene->objects.at(0).children.at(0).sprite->clip, "") << "no clip: drawn whole";
+}
+
 // One change to kScene, as a JSON Patch operation, and the message it must give.
 struct Fault {
   std::string name;
@@ -301,6 +315,18 @@ const Fault kFaults[] = {
     {"PressWithAnUnknownKey", "add", "/objects/0/children/0/onPress",
      R"({"behaviour": "Marker", "operation": "Poke", "when": 1})",
      R"(scenes/Game.json: object "Board/Bar", onPress: unknown key "when")"},
+    {"ClipFromNumber", "add", "/templates/0/sprite/clip", "3",
+     R"(scenes/Game.json: template "Red", sprite, clip: expected the name of a placed object, got 3)"},
+    {"EmptyClip", "add", "/templates/0/sprite/clip", R"("")",
+     R"(scenes/Game.json: template "Red", sprite, clip: expected the name of a placed object, got "")"},
+    {"ClipToNothing", "add", "/templates/0/sprite/clip", R"("Nowhere")",
+     R"(scenes/Game.json: template "Red", sprite, clip: no placed object named "Nowhere")"},
+    {"ClipToATemplate", "add", "/templates/0/sprite/clip", R"("Blue")",
+     R"(scenes/Game.json: template "Red", sprite, clip: no placed object named "Blue")"},
+    {"ClipToAnObjectWithoutSprite", "add", "/templates/0/sprite/clip", R"("Bar")",
+     R"(scenes/Game.json: template "Red", sprite, clip: the placed object "Bar" has no sprite to clip to)"},
+    {"ParticleClipToNothing", "add", "/templates/1/children/0/particles/clip", R"("Nowhere")",
+     R"(scenes/Game.json: template "Blue/Glow", particles, clip: no placed object named "Nowhere")"},
     {"DeveloperFromText", "add", "/objects/0/developer", R"("yes")",
      R"(scenes/Game.json: object "Board", developer: expected true or false, got "yes")"},
     {"Velocity3dOfTwo", "add", "/objects/0/rigidbody3d", R"({"velocity": [1, 2]})",
