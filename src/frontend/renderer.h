@@ -20,6 +20,7 @@ namespace gemtide {
 
 class GameObject;
 struct Particle;
+struct TextLabel;
 
 class Renderer {
  public:
@@ -64,6 +65,8 @@ class Renderer {
 
   size_t MakeCommands(const Projection& projection, SpriteCache::Pending pending);
   void QueueObject(const GameObject& object, Vec3 position, Pass& pass);
+  void QueueLabel(const TextLabel& label, Color material, Vec2 position, Vec2 scale, float degrees,
+                  Pass& pass);
   void QueueParticle(const Particle& particle, Pass& pass);
   void DrawPanel(const Panel& panel, const ScreenMapping& mapping);
   bool MayShow(const Quad& quad) const;

@@ -99,7 +99,11 @@ class RendererTest : public testing::FrontendTest {
   ObjectRef AddLabel(std::string text, Color color, float fontSize = 40,
                      TextAlign alignment = TextAlign::Center) {
     ObjectRef o = world_.Create("Label");
-    o->text = TextLabel{std::move(text), fontSize, color, alignment, 0.02f, false};
+    o->text.emplace();
+    o->text->text = std::move(text);
+    o->text->fontSize = fontSize;
+    o->text->color = color;
+    o->text->alignment = alignment;
     return o;
   }
 

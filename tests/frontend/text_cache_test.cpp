@@ -16,7 +16,8 @@ class TextCacheTest : public testing::FrontendTest {
  protected:
   void SetUp() override {
     ASSERT_NE(sdl_, nullptr) << SDL_GetError();
-    Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, ViewOptions{}.fontFolder);
+    Result<std::unique_ptr<TextCache>> texts = TextCache::Open(
+        sdl_, ChooseFonts(ViewOptions{}.displayFontFolder, ViewOptions{}.fontFolder));
     ASSERT_TRUE(texts.ok()) << texts.error().message;
     texts_ = std::move(*texts);
   }

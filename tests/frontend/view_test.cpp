@@ -353,6 +353,7 @@ TEST_F(ViewTest, OpeningFailsWithAClearError) {
   };
   ViewOptions noFonts;
   noFonts.window = false;
+  noFonts.displayFontFolder = folder_ / "display";
   noFonts.fontFolder = folder_ / "fonts";
   ViewOptions noSize;
   noSize.window = false;
