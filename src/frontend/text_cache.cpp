@@ -108,11 +108,12 @@ const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextA
     // A failure is kept as an empty entry, so it is not retried every frame.
     TTF_Font* font = fonts[size];
     TTF_SetFontWrappedAlign(font, WrappedAlign(alignment));
-    // The outline is the font's state: set for this string only.
-    TTF_SetFontOutline(font, outlinePixels);
+    // The outline is the font's state, set for this string only; setting it empties the
+    // font's glyph cache, so a string without one leaves it alone.
+    if (outlinePixels > 0) TTF_SetFontOutline(font, outlinePixels);
     SDL_Surface* surface =
         TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, 0);
-    TTF_SetFontOutline(font, 0);
+    if (outlinePixels > 0) TTF_SetFontOutline(font, 0);
     if (surface) {
       entry.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, surface));
       entry.width = surface->w;
