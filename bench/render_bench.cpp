@@ -97,8 +97,12 @@ std::vector<ObjectRef> BuildRound(World& world) {
       ->SetLocalScale({0.6f, 1, 1});
   ObjectRef message = AddSprite(world, "message-burst", {3.5f, 4, -2}, {6, 1.6f});
   message->sprite->color.a = 0.7f;
-  message->text =
-      TextLabel{"Level UP", 60, Color{1, 0.9f, 0.4f, 1}, TextAlign::Center, 0.02f, true};
+  message->text.emplace();
+  message->text->text = "Level UP";
+  message->text->fontSize = 60;
+  message->text->color = Color{1, 0.9f, 0.4f, 1};
+  message->text->bold = true;
+  message->text->outline = 0.08f;
   for (int i = 0; i < 3; ++i) {
     ObjectRef sparks = world.Create("Sparks");
     sparks->SetLocalPosition({1.0f + 2.5f * i, 3, -1.5f});
@@ -110,8 +114,11 @@ std::vector<ObjectRef> BuildRound(World& world) {
                          "7",     "Best Level", "12",   "0:42",  "x3"};
   for (int i = 0; i < 10; ++i) {
     ObjectRef label = world.Create("Label");
-    label->text =
-        TextLabel{texts[i], i % 2 ? 44.0f : 30.0f, Color{}, TextAlign::Left, 0.02f, i % 2 == 1};
+    label->text.emplace();
+    label->text->text = texts[i];
+    label->text->fontSize = i % 2 ? 44.0f : 30.0f;
+    label->text->alignment = TextAlign::Left;
+    label->text->bold = i % 2 == 1;
     label->SetLocalPosition({-0.4f + 4.5f * (i % 2), 13.5f - 0.8f * (i / 2), -3});
   }
   return gems;

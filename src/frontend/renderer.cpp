@@ -55,6 +55,12 @@ float AlignmentPivot(TextAlign alignment) {
   return 0.5f;
 }
 
+// The pivot's height on a text's picture that puts its capitals' middle on the point it is
+// drawn at, whatever room the face leaves above and below them.
+float CapitalPivot(const TextCache::Entry& entry) {
+  return 0.5f - static_cast<float>(entry.capitalShift) / static_cast<float>(entry.height);
+}
+
 // A bound on a string's extent in line heights, found without rasterising it: no glyph of the
 // fonts is wider than a line and a half is high, and no character takes less than a byte.
 Vec2 TextBoundInLines(std::string_view text) {
@@ -255,28 +261,54 @@ void Renderer::QueueObject(const Item& item, Pass& pass) {
     }
   }
 
-  if (object.text && !object.text->text.empty()) {
-    const TextLabel& label = *object.text;
-    const Color color = Multiply(label.color, material);
-    const Vec2 pivot{AlignmentPivot(label.alignment), 0.5f};
-    const float linePixels = label.fontSize * label.characterSize * projection.pixelsPerUnit;
-    const Vec2 bound = TextBoundInLines(label.text) * linePixels;
-    if (color.a <= 0 || !MayShow({at, {bound.x * scale.x, bound.y * scale.y}, pivot, degrees}))
-      return;
-    const TextCache::Entry* entry =
-        texts_.Get(label.text, label.bold, label.alignment,
-                   linePixels * std::max(std::fabs(scale.x), std::fabs(scale.y)));
-    if (!entry) return;
-    // One rasterised line stands for fontSize x characterSize world units.
-    const float pixels = linePixels / static_cast<float>(entry->lineHeight);
-    Queue(entry->texture,
-          {at,
-           {static_cast<float>(entry->width) * pixels * scale.x,
-            static_cast<float>(entry->height) * pixels * scale.y},
-           pivot,
-           degrees},
-          color);
+  if (object.text && !object.text->text.empty())
+    QueueLabel(*object.text, material, {position.x, position.y}, {scale.x, scale.y}, degrees, pass);
+}
+
+// The outline, when the label has one, goes first: centred on the glyphs, it rims them.
+void Renderer::QueueLabel(const TextLabel& label, Color material, Vec2 position, Vec2 scale,
+                          float degrees, Pass& pass) {
+  const Projection& projection = pass.projection;
+  const Color color = Multiply(label.color, material);
+  const Vec2 pivot{AlignmentPivot(label.alignment), 0.5f};
+  const float radians = degrees * std::numbers::pi_v<float> / 180;
+  const Vec2 offset{label.offset.x * scale.x, label.offset.y * scale.y};
+  const Vec2 at =
+      projection.ToOutput(position.x + offset.x * std::cos(radians) - offset.y * std::sin(radians),
+                          position.y + offset.x * std::sin(radians) + offset.y * std::cos(radians));
+  const float linePixels = label.fontSize * label.characterSize * projection.pixelsPerUnit;
+  const Vec2 bound = TextBoundInLines(label.text) * linePixels +
+                     Vec2{2, 2} * (label.outline * label.fontSize * label.characterSize *
+                                   projection.pixelsPerUnit);
+  if (color.a <= 0 || !MayShow({at, {bound.x * scale.x, bound.y * scale.y}, pivot, degrees}))
+    return;
+  const float rasterPixels = linePixels * std::max(std::fabs(scale.x), std::fabs(scale.y));
+  const TextCache::Entry* entry = texts_.Get(label.text, label.bold, label.alignment, rasterPixels);
+  if (!entry) return;
+  // One rasterised line stands for fontSize x characterSize world units.
+  const float pixels = linePixels / static_cast<float>(entry->lineHeight);
+  const Vec2 glyphs{pivot.x, CapitalPivot(*entry)};
+  const auto quad = [&](const TextCache::Entry& drawn, Vec2 drawnPivot) {
+    return Quad{at,
+                {static_cast<float>(drawn.width) * pixels * scale.x,
+                 static_cast<float>(drawn.height) * pixels * scale.y},
+                drawnPivot,
+                degrees};
+  };
+  if (label.outline > 0) {
+    if (const TextCache::Entry* rim =
+            texts_.Get(label.text, label.bold, label.alignment, rasterPixels, label.outline)) {
+      // The pivot that puts the rim's centre where the glyphs' centre is.
+      const Vec2 rimPivot{0.5f - (0.5f - glyphs.x) * static_cast<float>(entry->width) /
+                                     static_cast<float>(rim->width),
+                          0.5f - (0.5f - glyphs.y) * static_cast<float>(entry->height) /
+                                     static_cast<float>(rim->height)};
+      Color rimColor = Multiply(label.outlineColor, material);
+      rimColor.a *= label.color.a;
+      Queue(rim->texture, quad(*rim, rimPivot), rimColor);
+    }
   }
+  Queue(entry->texture, quad(*entry, glyphs), color);
 }
 
 void Renderer::QueueParticle(const Item& item, Pass& pass) {
@@ -369,7 +401,7 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
           entry->texture,
           {{outer.x + outer.w / 2, outer.y + outer.h / 2},
            {static_cast<float>(entry->width) * fit, static_cast<float>(entry->height) * fit},
-           {0.5f, 0.5f},
+           {0.5f, CapitalPivot(*entry)},
            0},
           panel.text, false))
     Issue(*label);

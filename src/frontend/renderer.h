@@ -24,6 +24,7 @@ namespace gemtide {
 class GameObject;
 struct Decal;
 struct Particle;
+struct TextLabel;
 
 class Renderer {
  public:
@@ -73,6 +74,8 @@ class Renderer {
                                  const Projection& projection);
   size_t MakeCommands(const Projection& projection, SpriteCache::Pending pending);
   void QueueObject(const Item& item, Pass& pass);
+  void QueueLabel(const TextLabel& label, Color material, Vec2 position, Vec2 scale, float degrees,
+                  Pass& pass);
   void QueueParticle(const Item& item, Pass& pass);
   void QueueDecal(const Item& item, Pass& pass);
   void DrawPanel(const Panel& panel, const ScreenMapping& mapping);

@@ -3,12 +3,12 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace gemtide {
 
 namespace {
-
-constexpr const char* kRegularFile = "DejaVuSans.ttf";
-constexpr const char* kBoldFile = "DejaVuSans-Bold.ttf";
 
 void Close(const TextCache::Fonts& fonts) {
   for (TTF_Font* font : fonts)
@@ -29,8 +29,22 @@ Result<TextCache::Fonts> OpenFonts(const std::filesystem::path& path) {
       Close(fonts);
       return Error{"font " + path.string() + " could not be opened: " + why};
     }
+    // Faces differ in how high a line is at one point size: each is made to the same lines.
+    const int height = TTF_FontHeight(fonts[i]);
+    if (height > 0 && height != TextCache::kLinePixels[i])
+      TTF_SetFontSize(fonts[i],
+                      static_cast<int>(std::lround(
+                          static_cast<float>(TextCache::kPoints[i] * TextCache::kLinePixels[i]) /
+                          static_cast<float>(height))));
   }
   return fonts;
+}
+
+// How far below the line's middle a capital's middle lies (negative: above it).
+int CapitalShift(TTF_Font* font) {
+  int minX = 0, maxX = 0, minY = 0, capital = 0, advance = 0;
+  if (TTF_GlyphMetrics32(font, 'H', &minX, &maxX, &minY, &capital, &advance) != 0) return 0;
+  return TTF_FontAscent(font) - capital / 2 - TTF_FontHeight(font) / 2;
 }
 
 int WrappedAlign(TextAlign alignment) {
@@ -47,11 +61,10 @@ int WrappedAlign(TextAlign alignment) {
 
 }  // namespace
 
-Result<std::unique_ptr<TextCache>> TextCache::Open(SDL_Renderer* renderer,
-                                                   const std::filesystem::path& fontFolder) {
+Result<std::unique_ptr<TextCache>> TextCache::Open(SDL_Renderer* renderer, const FontFiles& files) {
   if (TTF_Init() != 0) return Error{std::string("SDL_ttf: ") + TTF_GetError()};
-  Result<Fonts> regular = OpenFonts(fontFolder / kRegularFile);
-  Result<Fonts> bold = regular ? OpenFonts(fontFolder / kBoldFile) : regular;
+  Result<Fonts> regular = OpenFonts(files.regular);
+  Result<Fonts> bold = regular ? OpenFonts(files.bold) : regular;
   if (!regular || !bold) {
     if (regular) Close(*regular);
     TTF_Quit();
@@ -71,17 +84,22 @@ TextCache::~TextCache() {
 }
 
 const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextAlign alignment,
-                                       float linePixels) {
+                                       float linePixels, float outline) {
   if (text.empty()) return nullptr;
   const Fonts& fonts = bold ? bold_ : regular_;
   size_t size = 0;
   while (size + 1 < fonts.size() && static_cast<float>(TTF_FontHeight(fonts[size])) < linePixels)
     ++size;
+  // Whole pixels at the size rasterised; an outline asked for is never thinner than one.
+  const int outlinePixels =
+      outline > 0 ? std::max(1, static_cast<int>(std::lround(outline * kPoints[size]))) : 0;
   std::string key;
-  key.reserve(text.size() + 3);
+  key.reserve(text.size() + 8);
   key += bold ? 'b' : 'r';
   key += static_cast<char>('0' + static_cast<int>(alignment));
   key += static_cast<char>('0' + size);
+  key += std::to_string(outlinePixels);
+  key += ':';
   key += text;
   auto [it, inserted] = entries_.try_emplace(std::move(key));
   Entry& entry = it->second;
@@ -90,13 +108,20 @@ const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextA
     // A failure is kept as an empty entry, so it is not retried every frame.
     TTF_Font* font = fonts[size];
     TTF_SetFontWrappedAlign(font, WrappedAlign(alignment));
+    // The outline is the font's state, set for this string only; setting it empties the
+    // font's glyph cache, so a string without one leaves it alone.
+    if (outlinePixels > 0) TTF_SetFontOutline(font, outlinePixels);
     SDL_Surface* surface =
         TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, 0);
+    if (outlinePixels > 0) TTF_SetFontOutline(font, 0);
     if (surface) {
       entry.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, surface));
       entry.width = surface->w;
       entry.height = surface->h;
-      entry.lineHeight = TTF_FontHeight(font);
+      // A glyph may reach a pixel past the font's line: one line is then the whole picture.
+      const int lines = 1 + static_cast<int>(std::ranges::count(text, '\n'));
+      entry.lineHeight = std::max(TTF_FontHeight(font), (surface->h - 2 * outlinePixels) / lines);
+      entry.capitalShift = CapitalShift(font);
       SDL_FreeSurface(surface);
     }
     if (SDL_Texture* texture = textures_.Resolve(entry.texture)) {

@@ -6,13 +6,13 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "frontend/texture_slots.h"
 #include "platform/components.h"
+#include "platform/paths.h"
 #include "platform/result.h"
 
 struct SDL_Renderer;
@@ -27,20 +27,22 @@ class TextCache {
     TextureId texture;
     int width = 0, height = 0;  // pixels, as rasterised
     int lineHeight = 0;         // pixels of one line, as rasterised
+    int capitalShift = 0;       // pixels a capital's middle lies below its line's middle
     uint64_t lastUsed = 0;      // the frame it was last asked for
   };
 
-  // DejaVu Sans and DejaVu Sans Bold from `fontFolder`; an error names a missing file.
-  static Result<std::unique_ptr<TextCache>> Open(SDL_Renderer* renderer,
-                                                 const std::filesystem::path& fontFolder);
+  // The regular and bold faces of `fonts`; an error names a missing file.
+  static Result<std::unique_ptr<TextCache>> Open(SDL_Renderer* renderer, const FontFiles& fonts);
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
   // The string's entry for lines drawn `linePixels` high, or nullptr for empty text or one
   // that cannot be rasterised. Alignment matters only between the lines of a text with line
-  // breaks.
-  const Entry* Get(const std::string& text, bool bold, TextAlign alignment, float linePixels);
+  // breaks. With an `outline` (a share of the font size) the entry is the glyphs' outline
+  // alone, as wide as that on every side: drawn centred under the plain entry, it rims it.
+  const Entry* Get(const std::string& text, bool bold, TextAlign alignment, float linePixels,
+                   float outline = 0);
   // Ends a drawn frame: strings not asked for in the last kKeepFrames frames are let go.
   void EndFrame();
   // The texture of an entry handed out, or nullptr once it has been let go.
@@ -50,8 +52,10 @@ class TextCache {
 
   // Each size is twice the one before. A string is rasterised at the smallest whose line is
   // as high as it is drawn (or the largest), so it is never shrunk to less than half: small
-  // text is sharp, and costs a sixteenth of the largest size to make.
+  // text is sharp, and costs a sixteenth of the largest size to make. The points are DejaVu
+  // Sans's for those lines; another face is opened at the points that make the same lines.
   static constexpr std::array<int, 3> kPoints{24, 48, 96};
+  static constexpr std::array<int, 3> kLinePixels{28, 56, 112};
   using Fonts = std::array<TTF_Font*, kPoints.size()>;  // one font at each size
   static constexpr uint64_t kKeepFrames = 300;          // 5 s at 60 frames per second
 

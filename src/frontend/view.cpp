@@ -143,7 +143,9 @@ Status View::Create(const ViewOptions& options) {
     if (!sdl_) return SdlError("no offscreen renderer");
   }
 
-  Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, options.fontFolder);
+  const FontFiles fonts = ChooseFonts(options.displayFontFolder, options.fontFolder);
+  if (!fonts.fallback.empty()) log_.Warn("view: " + fonts.fallback);
+  Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, fonts);
   if (!texts) return texts.error();
   texts_ = std::move(*texts);
   sprites_ = std::make_unique<SpriteCache>(sdl_, options.assetFolder, log_, std::move(prefetch),

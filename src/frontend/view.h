@@ -59,7 +59,8 @@ struct ViewOptions {
   std::string title = "Gemtide";
   Vec2 logical{540, 960};  // the engine's screen
   std::filesystem::path assetFolder = AssetFolder();
-  std::filesystem::path fontFolder = FontFolder();
+  std::filesystem::path displayFontFolder = DisplayFontFolder();
+  std::filesystem::path fontFolder = FontFolder();  // DejaVu's, when the display font is missing
   // Threads that rasterise the folder's art while SDL starts; none: each drawing is loaded
   // when it is first drawn.
   unsigned artThreads = WorkerPool::SpareCores(4);

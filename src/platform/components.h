@@ -30,6 +30,15 @@ struct TextLabel {
   TextAlign alignment = TextAlign::Center;
   float characterSize = 0.02f;  // world units per font size point
   bool bold = false;
+  // Where the text is drawn from the object's position, world units at scale 1: a template
+  // placed by the game at a fixed point can still centre its text where it reads best.
+  Vec2 offset;
+  // A rim around the glyphs, a share of the font size (0 for none), so that a label reads over
+  // gems of any colour; it fades with the text.
+  float outline = 0;
+  Color outlineColor{0, 0, 0, 1};
+
+  static constexpr float kMaxOutline = 0.25f;  // thicker, the glyphs' holes fill in
 };
 
 struct Collider2D {

@@ -65,8 +65,25 @@ fs::path AssetFolder() {
   return DataFolder() / "assets";
 }
 
+fs::path DisplayFontFolder() {
+  return "/usr/share/fonts/truetype/comfortaa";
+}
+
 fs::path FontFolder() {
   return "/usr/share/fonts/truetype/dejavu";
+}
+
+FontFiles ChooseFonts(const fs::path& displayFolder, const fs::path& fallbackFolder) {
+  const FontFiles display{displayFolder / "Comfortaa-Regular.ttf",
+                          displayFolder / "Comfortaa-Bold.ttf", ""};
+  std::error_code error;
+  for (const fs::path& file : {display.regular, display.bold}) {
+    if (!fs::is_regular_file(file, error))
+      return {fallbackFolder / "DejaVuSans.ttf", fallbackFolder / "DejaVuSans-Bold.ttf",
+              "display font missing: " + file.string() +
+                  " (install the Debian package fonts-comfortaa); labels fall back to DejaVu Sans"};
+  }
+  return display;
 }
 
 }  // namespace gemtide

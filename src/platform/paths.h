@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace gemtide {
 
@@ -33,7 +34,19 @@ std::filesystem::path UserFolder(UserFolderKind kind, const Environment& env);
 std::filesystem::path DataFolder();
 std::filesystem::path SceneFolder();  // the scene files
 std::filesystem::path AssetFolder();  // the art
-// DejaVu Sans, as the system's font package installs it.
+// The labels' fonts as the system's font packages install them: Comfortaa (fonts-comfortaa),
+// a rounded face that reads at a glance over the gems, and DejaVu Sans (fonts-dejavu-core),
+// which stands in when it is missing.
+std::filesystem::path DisplayFontFolder();
 std::filesystem::path FontFolder();
+
+struct FontFiles {
+  std::filesystem::path regular, bold;
+  std::string fallback;  // why DejaVu stands in for the display font; empty when it does not
+};
+// The display font's regular and bold files in `displayFolder` when both are there, else
+// DejaVu's in `fallbackFolder`, unchecked: opening them names a missing one.
+FontFiles ChooseFonts(const std::filesystem::path& displayFolder,
+                      const std::filesystem::path& fallbackFolder);
 
 }  // namespace gemtide

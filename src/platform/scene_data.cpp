@@ -211,10 +211,22 @@ void Read(const Json& v, SpriteRenderer& out, const std::string& at) {
 }
 
 void Read(const Json& v, TextLabel& out, const std::string& at) {
+  static_assert(TextLabel::kMaxOutline == 0.25f, "the message below names the range");
+  const auto readOutline = [&out](const Json& width, const std::string& where) {
+    if (!IsFloat(width) || width.get<float>() < 0 || width.get<float>() > TextLabel::kMaxOutline)
+      Unexpected(where, "a share of the font size in 0..0.25", width);
+    out.outline = width.get<float>();
+  };
   ReadMembers(v, at,
-              {Bind("text", out.text), Bind("fontSize", out.fontSize), Bind("color", out.color),
-               Bind("alignment", out.alignment), Bind("characterSize", out.characterSize),
-               Bind("bold", out.bold)});
+              {Bind("text", out.text),
+               Bind("fontSize", out.fontSize),
+               Bind("color", out.color),
+               Bind("alignment", out.alignment),
+               Bind("characterSize", out.characterSize),
+               Bind("bold", out.bold),
+               Bind("offset", out.offset),
+               {"outline", readOutline},
+               Bind("outlineColor", out.outlineColor)});
 }
 
 void Read(const Json& v, Collider2D& out, const std::string& at) {

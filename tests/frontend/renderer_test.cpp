@@ -99,7 +99,11 @@ class RendererTest : public testing::FrontendTest {
   ObjectRef AddLabel(std::string text, Color color, float fontSize = 40,
                      TextAlign alignment = TextAlign::Center) {
     ObjectRef o = world_.Create("Label");
-    o->text = TextLabel{std::move(text), fontSize, color, alignment, 0.02f, false};
+    o->text.emplace();
+    o->text->text = std::move(text);
+    o->text->fontSize = fontSize;
+    o->text->color = color;
+    o->text->alignment = alignment;
     return o;
   }
 
@@ -646,6 +650,118 @@ TEST_F(RendererTest, TextSitsOnItsAlignmentAndScalesWithFontSizeAndObjectScale) 
     } else {
       EXPECT_NEAR(box.height(), c.height * firstHeight, 4) << c.fontSize << " " << c.scale.y;
     }
+  }
+}
+
+// The box of the pixels that are mostly `channel` (0 red, 1 green, 2 blue).
+Box BoxOfChannel(const FrameImage& image, int channel) {
+  Box box;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      const bool mostly =
+          p[channel] > 140 && p[(channel + 1) % 3] < 90 && p[(channel + 2) % 3] < 90;
+      if (mostly)
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+               std::max(box.bottom, y)};
+    }
+  return box;
+}
+
+TEST_F(RendererTest, AnOutlineRimsTheGlyphsWhereverTheLabelIsOffsetTurnedOrMirrored) {
+  enum class Edge { Left, Middle, Right };  // the glyphs' part that sits on the anchor
+  struct Case {
+    const char* what;
+    TextAlign alignment;
+    float fontSize;
+    Vec2 offset, scale;
+    float degrees;
+    Vec2 anchor;  // world units from the object
+    Edge edge;
+  };
+  const std::vector<Case> cases{
+      {"centred", TextAlign::Center, 40, {0, 0}, {1, 1}, 0, {0, 0}, Edge::Middle},
+      {"from its left end", TextAlign::Left, 40, {0, 0}, {1, 1}, 0, {0, 0}, Edge::Left},
+      {"from its right end, larger", TextAlign::Right, 60, {0, 0}, {1, 1}, 0, {0, 0}, Edge::Right},
+      {"offset", TextAlign::Center, 40, {-1, 2}, {1, 1}, 0, {-1, 2}, Edge::Middle},
+      {"offset and scaled",
+       TextAlign::Center,
+       40,
+       {1, 1},
+       {1.5f, 0.5f},
+       0,
+       {1.5f, 0.5f},
+       Edge::Middle},
+      {"offset and turned a quarter",
+       TextAlign::Center,
+       40,
+       {2, 0},
+       {1, 1},
+       90,
+       {0, 2},
+       Edge::Middle},
+      {"mirrored from its left end", TextAlign::Left, 40, {0, 0}, {-1, 1}, 0, {0, 0}, Edge::Right},
+  };
+  for (const Case& c : cases) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    ObjectRef label = AddLabel("HHH", kGreen, c.fontSize, c.alignment);
+    label->text->offset = c.offset;
+    label->text->outline = 0.15f;
+    label->text->outlineColor = kRed;
+    label->SetLocalScale({c.scale.x, c.scale.y, 1});
+    label->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
+    const FrameImage image = Frame();
+    const Box glyphs = BoxOfChannel(image, 1), rim = BoxOfChannel(image, 0);
+    ASSERT_FALSE(glyphs.empty()) << c.what;
+    ASSERT_FALSE(rim.empty()) << c.what << ": no outline drawn";
+    ASSERT_TRUE(rim.left > 0 && rim.top > 0 && rim.right < 539 && rim.bottom < 959) << c.what;
+    // The rim is 0.15 of 40 points, 0.12 units or 7 pixels, at scale 1: rasterised in whole
+    // pixels, it may come out a pixel either way.
+    const float rimPixels = 7.2f * c.fontSize / 40;
+    const float across = c.degrees == 0 ? std::fabs(c.scale.x) : std::fabs(c.scale.y);
+    const float down = c.degrees == 0 ? std::fabs(c.scale.y) : std::fabs(c.scale.x);
+    EXPECT_NEAR(rim.width() - glyphs.width(), 2 * rimPixels * across, 4) << c.what;
+    EXPECT_NEAR(rim.height() - glyphs.height(), 2 * rimPixels * down, 4) << c.what;
+    EXPECT_NEAR((rim.left + rim.right) / 2.0f, (glyphs.left + glyphs.right) / 2.0f, 1.5f)
+        << c.what << ": the rim is centred on the glyphs";
+    EXPECT_NEAR((rim.top + rim.bottom) / 2.0f, (glyphs.top + glyphs.bottom) / 2.0f, 1.5f) << c.what;
+    const float anchorX = 270 + c.anchor.x * 60, anchorY = 480 - c.anchor.y * 60;
+    EXPECT_NEAR((glyphs.top + glyphs.bottom) / 2.0f, anchorY, 4) << c.what;
+    // A glyph's side bearing keeps its ink a few pixels from the text's end.
+    switch (c.edge) {
+      case Edge::Left:
+        EXPECT_NEAR(glyphs.left, anchorX + 4, 5) << c.what;
+        break;
+      case Edge::Middle:
+        EXPECT_NEAR((glyphs.left + glyphs.right) / 2.0f, anchorX, 4) << c.what;
+        break;
+      case Edge::Right:
+        EXPECT_NEAR(glyphs.right, anchorX - 4, 5) << c.what;
+        break;
+    }
+  }
+}
+
+TEST_F(RendererTest, AnOutlineFadesWithItsLabelAndNoOutlineDrawsNone) {
+  struct Case {
+    const char* what;
+    float outline, textAlpha, materialAlpha;
+    int rimAtLeast, rimAtMost;  // pixels of pure red
+  };
+  for (const Case& c : std::vector<Case>{{"none", 0, 1, 1, 0, 0},
+                                         {"shown", 0.1f, 1, 1, 400, 1 << 20},
+                                         {"the text faded out", 0.1f, 0, 1, 0, 0},
+                                         {"the material faded out", 0.1f, 1, 0, 0, 0}}) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    ObjectRef label = AddLabel("HHHH", kGreen.WithAlpha(c.textAlpha));
+    label->sprite = SpriteRenderer{"", Color{1, 1, 1, c.materialAlpha}, true, {1, 1}, {0.5f, 0.5f}};
+    label->text->outline = c.outline;
+    label->text->outlineColor = kRed;
+    const int red = CountNear(Frame(), kRed);
+    EXPECT_GE(red, c.rimAtLeast) << c.what;
+    EXPECT_LE(red, c.rimAtMost) << c.what;
   }
 }
 

@@ -16,7 +16,8 @@ class TextCacheTest : public testing::FrontendTest {
  protected:
   void SetUp() override {
     ASSERT_NE(sdl_, nullptr) << SDL_GetError();
-    Result<std::unique_ptr<TextCache>> texts = TextCache::Open(sdl_, ViewOptions{}.fontFolder);
+    Result<std::unique_ptr<TextCache>> texts = TextCache::Open(
+        sdl_, ChooseFonts(ViewOptions{}.displayFontFolder, ViewOptions{}.fontFolder));
     ASSERT_TRUE(texts.ok()) << texts.error().message;
     texts_ = std::move(*texts);
   }
@@ -56,6 +57,28 @@ TEST_F(TextCacheTest, ReleasingEveryTextureLeavesNoIdResolving) {
   EXPECT_NE(again, a);
   EXPECT_NE(again, b);
   EXPECT_NE(texts_->Resolve(again), nullptr);
+}
+
+// The display face makes shorter lines than DejaVu at one point size: opened to the same lines,
+// a label is as high in either.
+TEST_F(TextCacheTest, BothFacesMakeTheSameLines) {
+  const ViewOptions defaults;
+  const FontFiles display = ChooseFonts(defaults.displayFontFolder, defaults.fontFolder);
+  ASSERT_EQ(display.fallback, "");
+  const FontFiles dejavu = ChooseFonts(defaults.fontFolder / "none", defaults.fontFolder);
+  Result<std::unique_ptr<TextCache>> other = TextCache::Open(sdl_, dejavu);
+  ASSERT_TRUE(other.ok()) << other.error().message;
+  for (size_t size = 0; size < TextCache::kLinePixels.size(); ++size) {
+    const float pixels = static_cast<float>(TextCache::kLinePixels[size]);
+    const TextCache::Entry* a = texts_->Get("HOLD 88", true, TextAlign::Center, pixels);
+    const TextCache::Entry* b = (*other)->Get("HOLD 88", true, TextAlign::Center, pixels);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->lineHeight, TextCache::kLinePixels[size]);
+    EXPECT_EQ(b->lineHeight, TextCache::kLinePixels[size]);
+    EXPECT_NE(a->width, b->width) << "two faces";
+    EXPECT_NE(a->capitalShift, b->capitalShift) << "each face's capitals sit where they do";
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
+#include "frontend/text_cache.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/gui.h"
@@ -414,6 +415,28 @@ TEST_F(ViewTest, ParticlesAdvancedEveryFrameAreTheSameWhicheverFramesWereDrawn) 
   EXPECT_TRUE(std::all_of(once.begin(), once.end(), [](const Particle& p) { return p.age == 0; }));
 }
 
+TEST_F(ViewTest, AMissingDisplayFontFallsBackToDejaVuAndSaysSo) {
+  std::vector<std::string> lines;
+  log_.AddListener([&lines](std::string_view line) { lines.emplace_back(line); });
+  ViewOptions options;
+  options.window = false;
+  options.displayFontFolder = folder_ / "no-display-font";
+  Result<std::unique_ptr<View>> view = Open(options);
+  ASSERT_TRUE(view.ok()) << view.error().message;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find((folder_ / "no-display-font" / "Comfortaa-Regular.ttf").string()),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("fall back to DejaVu Sans"), std::string::npos) << lines[0];
+  EXPECT_NE((*view)->texts().Get("Level UP", true, TextAlign::Center, 40), nullptr)
+      << "labels still draw";
+
+  lines.clear();
+  options.displayFontFolder = ViewOptions{}.displayFontFolder;
+  ASSERT_TRUE(Open(options).ok());
+  EXPECT_TRUE(lines.empty()) << "nothing to say with the display font there: " << lines[0];
+}
+
 TEST_F(ViewTest, OpeningFailsWithAClearError) {
   struct Case {
     const char* what;
@@ -422,6 +445,7 @@ TEST_F(ViewTest, OpeningFailsWithAClearError) {
   };
   ViewOptions noFonts;
   noFonts.window = false;
+  noFonts.displayFontFolder = folder_ / "display";
   noFonts.fontFolder = folder_ / "fonts";
   ViewOptions noSize;
   noSize.window = false;

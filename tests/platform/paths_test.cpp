@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,46 @@ TEST(DataFolderTest, HoldsTheGamesScenesAndArt) {
   EXPECT_TRUE(fs::is_regular_file(SceneFolder() / "MainMenu.json")) << SceneFolder();
   EXPECT_TRUE(fs::is_regular_file(SceneFolder() / "Game.json")) << SceneFolder();
   EXPECT_TRUE(fs::is_regular_file(AssetFolder() / "gem-red.svg")) << AssetFolder();
+}
+
+TEST(ChooseFontsTest, TheDisplayFaceOnlyWithBothItsFilesElseDejaVuWithTheReason) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // in the display folder
+    const char* missing;             // the file the reason names; null: the display face is used
+  };
+  const fs::path folder = fs::path(::testing::TempDir()) / "gemtide-choose-fonts";
+  const fs::path display = folder / "comfortaa", dejavu = folder / "dejavu";
+  for (const Case& c : std::vector<Case>{
+           {"both", {"Comfortaa-Regular.ttf", "Comfortaa-Bold.ttf"}, nullptr},
+           {"no bold", {"Comfortaa-Regular.ttf"}, "Comfortaa-Bold.ttf"},
+           {"no regular", {"Comfortaa-Bold.ttf"}, "Comfortaa-Regular.ttf"},
+           {"no folder", {}, "Comfortaa-Regular.ttf"},
+       }) {
+    fs::remove_all(folder);
+    if (!c.files.empty()) fs::create_directories(display);
+    for (const char* file : c.files) std::ofstream(display / file) << "font";
+    const FontFiles fonts = ChooseFonts(display, dejavu);
+    if (!c.missing) {
+      EXPECT_EQ(fonts.regular, display / "Comfortaa-Regular.ttf") << c.name;
+      EXPECT_EQ(fonts.bold, display / "Comfortaa-Bold.ttf") << c.name;
+      EXPECT_EQ(fonts.fallback, "") << c.name;
+      continue;
+    }
+    EXPECT_EQ(fonts.regular, dejavu / "DejaVuSans.ttf") << c.name;
+    EXPECT_EQ(fonts.bold, dejavu / "DejaVuSans-Bold.ttf") << c.name;
+    EXPECT_NE(fonts.fallback.find((display / c.missing).string()), std::string::npos)
+        << c.name << ": " << fonts.fallback;
+    EXPECT_NE(fonts.fallback.find("fonts-comfortaa"), std::string::npos) << fonts.fallback;
+    EXPECT_NE(fonts.fallback.find("DejaVu Sans"), std::string::npos) << fonts.fallback;
+  }
+  fs::remove_all(folder);
+}
+
+TEST(ChooseFontsTest, TheInstalledDisplayFaceIsFound) {
+  const FontFiles fonts = ChooseFonts(DisplayFontFolder(), FontFolder());
+  EXPECT_EQ(fonts.fallback, "") << "scripts/install-deps.sh installs fonts-comfortaa";
+  EXPECT_EQ(fonts.bold.parent_path(), DisplayFontFolder());
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ constexpr std::string_view kScene = R"({
   ],
   "objects": [
     {"name": "Board", "tag": "Board", "position": [1, 2, 3], "rotation": [0, 0, 90],
-     "text": {"text": "0", "fontSize": 32, "color": [0, 0, 0], "alignment": "left", "bold": true},
+     "text": {"text": "0", "fontSize": 32, "color": [0, 0, 0], "alignment": "left", "bold": true,
+              "offset": [-0.5, 0.25], "outline": 0.1, "outlineColor": [1, 0, 0, 0.5]},
      "audio": {"clip": "Music", "loop": true, "playOnStart": true, "volume": 0.4},
      "behaviours": [{"type": "Probe", "fields": {
        "_count": 8, "_speed": 2.5, "_flag": true, "_label": "hi", "_start": [-1, 4, -3],
@@ -167,6 +168,9 @@ TEST_F(SceneDataTest, ReadsEveryPartOfAScene) {
   EXPECT_EQ(board.text->color, (Color{0, 0, 0, 1}));
   EXPECT_EQ(board.text->alignment, TextAlign::Left);
   EXPECT_TRUE(board.text->bold);
+  EXPECT_EQ(board.text->offset, (Vec2{-0.5f, 0.25f}));
+  EXPECT_FLOAT_EQ(board.text->outline, 0.1f);
+  EXPECT_EQ(board.text->outlineColor, (Color{1, 0, 0, 0.5f}));
   ASSERT_TRUE(board.audio);
   EXPECT_EQ(board.audio->clip, "Music");
   EXPECT_TRUE(board.audio->loop);
@@ -229,6 +233,9 @@ TEST_F(SceneDataTest, AbsentKeysKeepTheComponentDefaults) {
   EXPECT_EQ(a.text->alignment, text.alignment);
   EXPECT_EQ(a.text->characterSize, text.characterSize);
   EXPECT_EQ(a.text->bold, text.bold);
+  EXPECT_EQ(a.text->offset, text.offset);
+  EXPECT_EQ(a.text->outline, 0) << "no outline unless asked for";
+  EXPECT_EQ(a.text->outlineColor, text.outlineColor);
   const Collider2D collider;
   EXPECT_EQ(a.collider->shape, collider.shape);
   EXPECT_EQ(a.collider->size, collider.size);
@@ -367,6 +374,16 @@ const Fault kFaults[] = {
      R"(scenes/Game.json: template "Blue/Glow", particles, colors, item 1: expected a colour [r, g, b] or [r, g, b, a], each in 0..1, got "blue")"},
     {"UnknownAlignment", "replace", "/objects/0/text/alignment", R"("middle")",
      R"(scenes/Game.json: object "Board", text, alignment: expected "left", "center" or "right", got "middle")"},
+    {"OutlineTooThick", "replace", "/objects/0/text/outline", "0.5",
+     R"(scenes/Game.json: object "Board", text, outline: expected a share of the font size in 0..0.25, got 0.5)"},
+    {"NegativeOutline", "replace", "/objects/0/text/outline", "-0.01",
+     R"(scenes/Game.json: object "Board", text, outline: expected a share of the font size in 0..0.25, got -0.01)"},
+    {"OutlineNotANumber", "replace", "/objects/0/text/outline", R"("thick")",
+     R"(scenes/Game.json: object "Board", text, outline: expected a share of the font size in 0..0.25, got "thick")"},
+    {"OutlineColourOutOfRange", "replace", "/objects/0/text/outlineColor", "[0, 0, 2]",
+     R"(scenes/Game.json: object "Board", text, outlineColor: expected a colour [r, g, b] or [r, g, b, a], each in 0..1, got [0,0,2])"},
+    {"OffsetNotAPair", "replace", "/objects/0/text/offset", "[1]",
+     R"(scenes/Game.json: object "Board", text, offset: expected [x, y], got [1])"},
     {"ObjectWithoutName", "add", "/objects/-", R"({"tag": "x"})",
      R"(scenes/Game.json: objects[1]: missing key "name")"},
     {"ChildNotAnObject", "add", "/objects/0/children/-", "3",
