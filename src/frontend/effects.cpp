@@ -28,6 +28,7 @@ constexpr Color kPointsColor{1, 0.93f, 0.45f, 1};
 constexpr Color kPointsShadow{0.12f, 0.04f, 0.22f, 0.85f};
 constexpr Color kSelectionGlow{0.45f, 0.95f, 1, 1};
 constexpr Color kWarning{1, 0.12f, 0.08f, 1};
+constexpr std::string_view kWarningArt = "bar-fill-time";
 
 constexpr float kPopGrowShare = 0.4f;     // of the pop spent growing, the rest shrinking
 constexpr float kPopGrowth = 0.3f;        // of the gem's size at the pop's largest
@@ -222,16 +223,20 @@ void Effects::AddBlast(const GameObject& explosion, float age) {
                      explosion.sprite->clip});
 }
 
+// The bar shows the time spent; what is left of its length pulses red.
 void Effects::AddTimeWarning(const GameObject& bar, float time) {
   const SpriteRenderer& sprite = *bar.sprite;
-  const Vec2 size = DrawnSize(sprite, bar.LossyScale());
+  const Vec3 scale = bar.LossyScale();
+  const Vec2 full = DrawnSize(sprite, {1, scale.y, 1});
+  const float spent = full.x * scale.x;
   const Vec3 at = bar.Position();
-  const Vec3 centre{at.x + size.x * (0.5f - sprite.pivot.x),
-                    at.y + size.y * (0.5f - sprite.pivot.y), at.z - 0.01f};
-  decals_.push_back({sprite.sprite,
+  const float left = at.x - spent * sprite.pivot.x;
+  const Vec3 centre{left + (spent + full.x) / 2, at.y + full.y * (0.5f - sprite.pivot.y),
+                    at.z - 0.01f};
+  decals_.push_back({std::string(kWarningArt),
                      {},
                      centre,
-                     size,
+                     {full.x - spent, full.y},
                      kWarning.WithAlpha(0.35f + 0.65f * Pulse(time, kWarningHertz)),
                      0,
                      {}});

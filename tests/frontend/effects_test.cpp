@@ -190,7 +190,8 @@ TEST_F(EffectsTest, TheWarningCoversTheBarAndTicksWhileTheClockRuns) {
   }
   EXPECT_EQ(ticks, 3);
   const Decal warning = With("bar-fill-time").at(0);
-  EXPECT_NEAR(warning.position.x, share * 6 / 2, 1e-4) << "centred on the bar as drawn";
+  EXPECT_NEAR(warning.position.x, (share * 6 + 6) / 2, 1e-4) << "over what is left of the bar";
+  EXPECT_NEAR(warning.size.x, (1 - share) * 6, 1e-4);
   EXPECT_LT(warning.position.z, -1);
   // The clock stopped (paused, or the time is up): still red, never a tick.
   for (int i = 0; i < 2 * Effects::kTickFrames; ++i) ticks += Frame() ? 1 : 0;
