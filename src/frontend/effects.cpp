@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view kIndicator = "Indicator(Clone)";
 constexpr std::string_view kExplosion = "Explosion(Clone)";
 constexpr std::string_view kBird = "Bird(Clone)";
+constexpr std::string_view kBlackHole = "BlackHoleAnim(Clone)";
+constexpr std::string_view kIce = "Ice(Clone)";
 constexpr std::string_view kTimeBar = "TimeBar";
 
 // Over the board's gems and effects, under the panels that slide over the board.
@@ -29,6 +31,9 @@ constexpr Color kPointsShadow{0.12f, 0.04f, 0.22f, 0.85f};
 constexpr Color kSelectionGlow{0.45f, 0.95f, 1, 1};
 constexpr Color kWarning{1, 0.12f, 0.08f, 1};
 constexpr std::string_view kWarningArt = "bar-fill-time";
+constexpr Color kHoleGlow{0.78f, 0.62f, 1, 1};
+constexpr Color kPullColors[] = {{1, 0.82f, 0.97f, 1}, {0.7f, 0.95f, 1, 1}};
+constexpr Color kFrostColor{0.85f, 0.96f, 1, 1};
 
 constexpr float kPopGrowShare = 0.4f;     // of the pop spent growing, the rest shrinking
 constexpr float kPopGrowth = 0.3f;        // of the gem's size at the pop's largest
@@ -80,6 +85,10 @@ bool Effects::Advance(const Engine& engine) {
       AddSelection(*object, age);
     } else if (object->name == kExplosion) {
       AddBlast(*object, age);
+    } else if (object->name == kBlackHole) {
+      AddBlackHolePull(*object, age);
+    } else if (object->name == kIce) {
+      AddFrost(*object, age);
     } else if (object->name == kBird) {
       AddBirdMarker(*object, engine);
     }
@@ -221,6 +230,66 @@ void Effects::AddBlast(const GameObject& explosion, float age) {
                      explosion.sprite->color.WithAlpha(explosion.sprite->color.a * fade),
                      0,
                      explosion.sprite->clip});
+}
+
+// The hole's art spins and fades by itself; on a dark board it needs a bright edge, and
+// sparks drawn in from around it say what it does to the gems there.
+void Effects::AddBlackHolePull(const GameObject& hole, float age) {
+  const Vec3 at = hole.Position();
+  const float size = DrawnSize(*hole.sprite, hole.LossyScale()).x;
+  const float shown = hole.sprite->color.a;
+  if (size <= 0 || shown <= 0) return;
+  const float pulse = Pulse(age, 2.5f);
+  decals_.push_back({"hole-glow",
+                     {},
+                     {at.x, at.y, at.z + 0.01f},
+                     Vec2{size, size} * (1.08f + 0.06f * pulse),
+                     kHoleGlow.WithAlpha(shown * (0.6f + 0.4f * pulse)),
+                     0,
+                     hole.sprite->clip});
+  // Each spark starts at its own share of the trip, so they arrive one after another; the
+  // trip speeds up and turns anticlockwise, the way the art spins.
+  constexpr float kOuter = 0.62f;  // of the hole's size, from its centre
+  constexpr float kInner = 0.16f;  // its rim
+  constexpr float kTurn = 1.4f;    // radians over a trip
+  constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+  for (int i = 0; i < kPullSparks; ++i) {
+    const float start = std::fmod(static_cast<float>(i) * 0.618034f, 1.0f);
+    const float trip = std::fmod(age / kPullSeconds + start, 1.0f);
+    const float along = trip * trip;
+    const float radius = size * Lerp(kOuter, kInner, along);
+    const float angle = kTwoPi * static_cast<float>(i) / kPullSparks + kTurn * along;
+    // Heading: the derivative of the path over the trip, inward and turning.
+    const float dRadius = size * (kInner - kOuter) * 2 * trip;
+    const float dAngle = kTurn * 2 * trip;
+    const float dx = dRadius * std::cos(angle) - radius * dAngle * std::sin(angle);
+    const float dy = dRadius * std::sin(angle) + radius * dAngle * std::cos(angle);
+    const float fade = std::min({1.0f, trip / 0.15f, (1 - trip) / 0.15f});
+    const float length = size * 0.26f * (1 - 0.5f * along);
+    decals_.push_back(
+        {"streak",
+         {},
+         {at.x + radius * std::cos(angle), at.y + radius * std::sin(angle), at.z - 0.05f},
+         {length, length / 2.6f},
+         kPullColors[i % 2].WithAlpha(shown * fade),
+         std::atan2(dy, dx) * 180 / std::numbers::pi_v<float>,
+         hole.sprite->clip});
+  }
+}
+
+// Ice laid over a gem bursts out as a ring of frost, then leaves the ice to say it is frozen.
+void Effects::AddFrost(const GameObject& ice, float age) {
+  if (age >= kFrostSeconds) return;
+  const float t = age / kFrostSeconds;
+  const Vec3 at = ice.Position();
+  decals_.push_back(
+      {"frost-ring",
+       {},
+       {at.x, at.y, at.z - 0.05f},
+       DrawnSize(*ice.sprite, ice.LossyScale()) * Lerp(0.5f, 1.7f, Evaluate(Ease::OutQuart, t)),
+       kFrostColor.WithAlpha(1 - t * t),
+       0,
+       ice.sprite->clip});
 }
 
 // The bar shows the time spent; what is left of its length pulses red.

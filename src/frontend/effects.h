@@ -1,7 +1,8 @@
 // The view's own feedback, drawn over the scene and never part of it: a pop for each cleared
 // gem, a floating "+N" for a frame's points, the low-time warning on the time bar, a pulse
-// round the selected gem, the bomb's blast growing and fading, and a marker at the top edge
-// while the flappy bird is out of sight above it. Fed once per simulated frame from the
+// round the selected gem, the bomb's blast growing and fading, a glow and inward-streaking
+// sparks round the black hole, a ring of frost as each gem freezes, and a marker at the top
+// edge while the flappy bird is out of sight above it. Fed once per simulated frame from the
 // engine's events and the scene, so a picture of frame N is the same whenever it is drawn.
 #pragma once
 
@@ -37,6 +38,9 @@ class Effects {
   static constexpr int kTickFrames = 60;        // between two ticks while the clock runs low
   static constexpr float kBlastGrowSeconds = 0.35f;
   static constexpr float kBlastSeconds = 0.9f;  // gone well before the bomb's 2 s removal
+  static constexpr int kPullSparks = 12;        // streaking into the black hole at any time
+  static constexpr float kPullSeconds = 0.6f;   // a spark's trip from outside the hole to its rim
+  static constexpr float kFrostSeconds = 0.45f;
 
   // After each Step: ages what is shown by the frame's game time, then starts what the
   // frame's events and scene ask for. True when the low-time tick is due this frame.
@@ -65,6 +69,8 @@ class Effects {
   void AddPoints();
   void AddSelection(const GameObject& indicator, float age);
   void AddBlast(const GameObject& explosion, float age);
+  void AddBlackHolePull(const GameObject& hole, float age);
+  void AddFrost(const GameObject& ice, float age);
   void AddTimeWarning(const GameObject& bar, float time);
   void AddBirdMarker(const GameObject& bird, const Engine& engine);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,100 @@ TEST_F(EffectsTest, TheSelectedGemPulsesBehindIt) {
   engine().Destroy(indicator);
   Frame();
   EXPECT_TRUE(With("selection-glow").empty());
+}
+
+TEST_F(EffectsTest, TheBlackHoleGlowsAndDrawsSparksIntoItsRimWhileItLasts) {
+  const Vec3 centre{3, 4, -1};
+  const ObjectRef hole = Make("BlackHoleAnim(Clone)", "blackhole", centre, {2.5f, 2.5f});
+  auto distance = [&](const Decal& d) {
+    return std::hypot(d.position.x - centre.x, d.position.y - centre.y);
+  };
+  // Per spark, across frames: how often it came nearer, and how often it went back out.
+  std::vector<int> nearer(Effects::kPullSparks), outward(Effects::kPullSparks);
+  std::vector<float> last(Effects::kPullSparks, 0);
+  const int frames = 2 * FramesOf(Effects::kPullSeconds);
+  for (int frame = 0; frame < frames; ++frame) {
+    Frame();
+    SCOPED_TRACE(frame);
+    const std::vector<Decal> glow = With("hole-glow");
+    ASSERT_EQ(glow.size(), 1u);
+    EXPECT_FLOAT_EQ(glow[0].position.x, 3);
+    EXPECT_FLOAT_EQ(glow[0].position.y, 4);
+    EXPECT_GT(glow[0].position.z, -1) << "behind the hole's art";
+    EXPECT_LT(glow[0].position.z, 0) << "in front of the gems";
+    EXPECT_GT(glow[0].size.x, 2.5f) << "round its edge";
+    const std::vector<Decal> sparks = With("streak");
+    ASSERT_EQ(sparks.size(), static_cast<size_t>(Effects::kPullSparks));
+    for (int i = 0; i < Effects::kPullSparks; ++i) {
+      const Decal& spark = sparks[i];
+      EXPECT_LT(spark.position.z, -1) << "over the hole's art";
+      const float away = distance(spark);
+      EXPECT_GT(away, 2.5f * 0.15f) << "never inside the black core";
+      EXPECT_LT(away, 2.5f * 0.65f) << "from just outside the hole";
+      // Its head leads toward the centre.
+      const float radians = spark.degrees * std::numbers::pi_v<float> / 180;
+      EXPECT_GT(std::cos(radians) * (centre.x - spark.position.x) +
+                    std::sin(radians) * (centre.y - spark.position.y),
+                0)
+          << "spark " << i;
+      if (frame > 0) ++(away < last[i] ? nearer : outward)[i];
+      last[i] = away;
+    }
+  }
+  for (int i = 0; i < Effects::kPullSparks; ++i) {
+    EXPECT_LE(outward[i], 2) << "spark " << i << ": back out only to start a new trip";
+    EXPECT_GT(nearer[i], frames - 4) << "spark " << i;
+  }
+
+  // It follows the hole as the hole shrinks and fades.
+  hole->SetLocalScale({0.5f, 0.5f, 1});
+  hole->sprite->color = hole->sprite->color.WithAlpha(0.4f);
+  Frame();
+  const Decal glow = With("hole-glow").at(0);
+  EXPECT_LT(glow.size.x, 1.25f * 1.2f);
+  EXPECT_LE(glow.color.a, 0.4f);
+  for (const Decal& spark : With("streak")) {
+    EXPECT_LT(distance(spark), 1.25f * 0.65f);
+    EXPECT_LE(spark.color.a, 0.4f);
+  }
+  engine().Destroy(hole);
+  Frame();
+  EXPECT_TRUE(With("hole-glow").empty());
+  EXPECT_TRUE(With("streak").empty());
+}
+
+TEST_F(EffectsTest, EachFrozenGemFlashesARingOfFrostWhileTheIceStays) {
+  const ObjectRef first = Make("Ice(Clone)", "ice", {2, 5, -1});
+  Frame();
+  std::vector<Decal> ring = With("frost-ring");
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_FLOAT_EQ(ring[0].position.x, 2);
+  EXPECT_FLOAT_EQ(ring[0].position.y, 5);
+  EXPECT_LT(ring[0].position.z, -1) << "over the ice";
+  EXPECT_LT(ring[0].size.x, 1) << "from inside the cell";
+  const int frames = FramesOf(Effects::kFrostSeconds);
+  float size = ring[0].size.x;
+  float alpha = ring[0].color.a;
+  for (int i = 1; i < frames; ++i) {
+    Frame();
+    ring = With("frost-ring");
+    ASSERT_EQ(ring.size(), 1u) << "frame " << i;
+    EXPECT_GT(ring[0].size.x, size) << "frame " << i;
+    EXPECT_LT(ring[0].color.a, alpha) << "frame " << i;
+    size = ring[0].size.x;
+    alpha = ring[0].color.a;
+  }
+  EXPECT_GT(size, 1.5f) << "out over the neighbouring cells";
+  // The next ring of cells freezes later: its ice flashes on its own, the first's does not
+  // again.
+  Frame();
+  EXPECT_TRUE(With("frost-ring").empty());
+  Make("Ice(Clone)", "ice", {4, 5, -1});
+  Frame();
+  ring = With("frost-ring");
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_FLOAT_EQ(ring[0].position.x, 4);
+  EXPECT_TRUE(first) << "the ice itself stays";
 }
 
 }  // namespace
