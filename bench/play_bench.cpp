@@ -34,14 +34,14 @@ void DrawPlayedFrames(benchmark::State& state) {
   // Past the menu, the tutorial and the countdown, every picture already made once.
   for (int i = 0; i < 600; ++i) {
     engine.Step(bot.Next(engine));
-    (*view)->effects().Advance(engine);
+    (*view)->Advance(engine);
     (*view)->Draw(engine, {});
   }
   for (auto _ : state) {
     state.PauseTiming();
     engine.Step(bot.Next(engine));
     state.ResumeTiming();
-    (*view)->effects().Advance(engine);  // the view's effects, as the app feeds them
+    (*view)->Advance(engine);  // the view's effects, as the app feeds them
     (*view)->Draw(engine, {});
   }
   state.counters["swaps"] = static_cast<double>(bot.stats().swaps);

@@ -67,11 +67,10 @@ void RunFrame(const Options& options, Session& s) {
   engine.Step(s.input->Next(engine));
   if (s.checker) s.breach = s.checker->AfterFrame(engine);
   ApplySettings(engine.settings, s.mixer.get(), s.view.get());
-  const bool tick = s.view && s.view->effects().Advance(engine);
+  // Every frame, not only those drawn: a screenshot then shows what the window shows.
+  const bool tick = s.view && s.view->Advance(engine);
   if (s.mixer) s.mixer->Play(engine.audio);
   if (s.mixer && tick) s.mixer->PlayTick();
-  // Every frame, not only those drawn: a screenshot then shows what the window shows.
-  if (s.view) s.view->AdvanceParticles(engine);
   if (engine.QuitRequested()) s.quit = true;
   if (s.view && options.screenshotFrame && *options.screenshotFrame == engine.frame()) {
     s.view->Draw(engine, s.notice->Panels(engine.frame()));

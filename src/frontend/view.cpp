@@ -249,6 +249,11 @@ void View::AdvanceParticles(const Engine& engine) {
   particles_->Update(engine.world, engine.deltaTime() * static_cast<float>(stepped));
 }
 
+bool View::Advance(const Engine& engine) {
+  AdvanceParticles(engine);
+  return effects_->Advance(engine);
+}
+
 void View::Draw(const Engine& engine, const std::vector<Panel>& panels) {
   AdvanceParticles(engine);
   std::vector<Panel> overlay = engine.ads->Overlay();

@@ -97,6 +97,9 @@ class View {
   // moved, and lets the emitters seen in its frame emit. Called after every frame, it makes
   // any frame's picture the same, whichever frames were drawn before it.
   void AdvanceParticles(const Engine& engine);
+  // What the app calls after every simulated frame: the particles and the view's effects move
+  // on. True when the low-time tick is due.
+  bool Advance(const Engine& engine);
   // Draws the frame the engine just ran, the particles first caught up with it. The advert
   // service's panels go over the scene, and the app's own `panels` over those. A window
   // shows it on Present.
