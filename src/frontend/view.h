@@ -121,7 +121,6 @@ class View {
   TextCache& texts() { return *texts_; }
   const Particles& particles() const { return *particles_; }
   // Advanced by the caller after every simulated frame, drawn with each frame.
-  Effects& effects() { return *effects_; }
 
  private:
   View(Log& log);
