@@ -1,4 +1,6 @@
 // gemtide: the game in a window, or headless for tests, replays and automation.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,6 +10,9 @@
 #include "app/run.h"
 
 int main(int argc, char** argv) {
+  // glibc gives each thread that allocates an arena of its own; the art workers' arenas kept
+  // some 10 MB of freed rasters resident. Two arenas cost them no measurable time.
+  mallopt(M_ARENA_MAX, 2);
   try {
     gemtide::Result<gemtide::Options> options =
         gemtide::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));

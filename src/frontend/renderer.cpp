@@ -34,6 +34,12 @@ constexpr float kButtonLabelWidth = 0.88f;   // the most of the width a label ma
 // spark; two textured triangles take a fraction of that. Their sampling is the nearest pixel,
 // which shows on large pictures only: those keep the smooth turn.
 constexpr float kTrianglesMaxPixels = 64;
+// A picture this faint changes no pixel by more than a level or two, yet in software costs as
+// much as an opaque one: a fading label lingers there for a second.
+constexpr uint8_t kLeastVisibleAlpha = 3;
+// Drawn within this share of its own size, a picture is drawn unscaled (a label rasterised at
+// 70 pixels and drawn at 69): no one sees the difference, and it costs a fifth.
+constexpr float kUnscaledShare = 0.03f;
 
 uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::lround(Clamp01(v) * 255));
@@ -420,14 +426,17 @@ std::optional<DrawCommand> Renderer::Prepare(TextureId id, const Quad& quad, Col
   SDL_Texture* texture = Resolve(id);
   if (!texture) return std::nullopt;
   const uint8_t alpha = ToByte(color.a);
-  if (alpha == 0) return std::nullopt;
+  if (alpha < kLeastVisibleAlpha) return std::nullopt;
   float width = std::fabs(quad.size.x), height = std::fabs(quad.size.y);
-  // Within a pixel of the picture's own size, drawing it unscaled is sharper and, in
-  // software, several times faster.
+  // Near the picture's own size, drawing it unscaled is sharper and, in software, several
+  // times faster.
   int textureWidth = 0, textureHeight = 0;
   SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight);
-  if (std::fabs(width - static_cast<float>(textureWidth)) < 1 &&
-      std::fabs(height - static_cast<float>(textureHeight)) < 1) {
+  const auto nearly = [](float drawn, int own) {
+    const float ownPixels = static_cast<float>(own);
+    return std::fabs(drawn - ownPixels) < std::max(1.0f, ownPixels * kUnscaledShare);
+  };
+  if (nearly(width, textureWidth) && nearly(height, textureHeight)) {
     width = static_cast<float>(textureWidth);
     height = static_cast<float>(textureHeight);
   }

@@ -204,6 +204,17 @@ TEST_F(RendererTest, TheMaterialAlphaBlendsAndZeroDrawsNothing) {
   }
 }
 
+// Too faint to change a pixel by more than a level or two, a picture is not drawn at all: a
+// fading label costs nothing in its last second.
+TEST_F(RendererTest, APictureTooFaintToSeeIsNotDrawn) {
+  ObjectRef square = AddSprite({0, 0, 0}, kRed);
+  for (const auto& [levels, lit] : std::vector<std::pair<float, bool>>{{2, false}, {4, true}}) {
+    square->sprite->color.a = levels / 255;
+    const FrameImage image = Frame();
+    EXPECT_EQ(At(image, 0, 0)[0] > 0, lit) << levels;
+  }
+}
+
 TEST_F(RendererTest, SeeThroughArtShowsWhatIsBehindIt) {
   struct Case {
     float degrees, scale;
