@@ -1,9 +1,11 @@
 #include "app/ad_settings.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
+#include "platform/files.h"
 #include "platform/result.h"
 
 namespace gemtide {
@@ -28,9 +30,10 @@ constexpr Setting kSettings[] = {
 // The file's values; a problem is returned with the file and the key it is about.
 Result<AdSettings> ReadFile(const std::filesystem::path& file) {
   AdSettings read;
-  std::ifstream in(file);
-  if (!in) return read;  // no file: nothing set there
-  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  Result<std::optional<std::string>> text = ReadOptionalFile(file, kMaxSettingsFileBytes);
+  if (!text) return text.error();
+  if (!*text) return read;  // no file: nothing set there
+  const nlohmann::json json = nlohmann::json::parse(**text, nullptr, false);
   const std::string where = file.string();
   if (json.is_discarded() || !json.is_object())
     return Error{where + ": expected a JSON object of advert identifiers"};

@@ -1,6 +1,6 @@
 #include "app/dump.h"
 
-#include <fstream>
+#include "platform/files.h"
 
 namespace gemtide {
 
@@ -30,10 +30,8 @@ nlohmann::json Dump(const Engine& engine, const std::vector<DumpSection>& sectio
 }
 
 Status WriteDump(const std::filesystem::path& path, const nlohmann::json& dump) {
-  std::ofstream out(path);
-  out << dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  if (!out) return Error{path.string() + ": cannot write the dump"};
-  return Status::Ok();
+  return WriteWholeFile(
+      path, dump.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", "the dump");
 }
 
 }  // namespace gemtide

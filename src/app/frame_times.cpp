@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "platform/files.h"
 
 namespace gemtide {
 
@@ -72,11 +73,7 @@ Status FrameTimes::Write(const std::filesystem::path& path) const {
       {"workMs", {{"median", s.workMedianMs}, {"p99", s.workP99Ms}}},
       {"samples", samples},  // [interval, work] in ms, one a shown frame
   };
-  std::ofstream file(path);
-  file << out.dump() << '\n';
-  file.close();
-  if (!file) return Error{path.string() + ": cannot write the frame times"};
-  return Status::Ok();
+  return WriteWholeFile(path, out.dump() + '\n', "the frame times");
 }
 
 }  // namespace gemtide

@@ -16,11 +16,7 @@ int main(int argc, char** argv) {
   try {
     gemtide::Result<gemtide::Options> options =
         gemtide::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!options) {
-      std::fprintf(stderr, "gemtide: %s\n%s", options.error().message.c_str(),
-                   gemtide::Usage().c_str());
-      return 2;
-    }
+    if (!options) return gemtide::ReportUsageError(options.error().message);
     if (options->help) {
       std::fputs(gemtide::Usage().c_str(), stdout);
       return 0;

@@ -1,10 +1,26 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cstdio>
+
+#include "platform/files.h"
 
 namespace gemtide {
 
 namespace {
+
+// Every option that names a file the run writes.
+struct Output {
+  const char* option;
+  std::string Options::*path;
+};
+constexpr Output kOutputs[] = {
+    {"--dump", &Options::dump},
+    {"--trace", &Options::trace},
+    {"--screenshot", &Options::screenshot},
+    {"--frame-times", &Options::frameTimes},
+};
+
 Result<uint64_t> ParseCount(const std::string& option, const std::string& text) {
   uint64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -12,6 +28,7 @@ Result<uint64_t> ParseCount(const std::string& option, const std::string& text) 
     return Error{option + ": expected a whole number, got \"" + text + "\""};
   return value;
 }
+
 }  // namespace
 
 std::string Usage() {
@@ -124,6 +141,24 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
   if (options.rounds && !options.bot) return Error{"--rounds goes with --bot"};
   if (options.rounds == 0u) return Error{"--rounds: expected at least 1"};
   return options;
+}
+
+int ReportUsageError(const std::string& message) {
+  std::fprintf(stderr, "gemtide: %s\n%s", message.c_str(), Usage().c_str());
+  return 2;
+}
+
+Status RefuseOwnPaths(const Options& options, const std::vector<OwnPath>& own) {
+  for (const Output& output : kOutputs) {
+    const std::string& path = options.*output.path;
+    if (path.empty()) continue;
+    for (const OwnPath& kept : own) {
+      if (kept.folder ? !InsideFolder(path, kept.path) : !SameFile(path, kept.path)) continue;
+      return Error{std::string(output.option) + " " + path + (kept.folder ? ": is in " : ": is ") +
+                   kept.what + " " + kept.path.string() + ", which the program keeps for itself"};
+    }
+  }
+  return Status::Ok();
 }
 
 }  // namespace gemtide

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/result.h"
 
 namespace gemtide {
@@ -33,5 +34,11 @@ struct Options {
 
 Result<Options> ParseOptions(const std::vector<std::string>& args);
 std::string Usage();
+// Prints `message` and the usage to standard error; returns the status of a bad command line.
+int ReportUsageError(const std::string& message);
+
+// An error, naming the option, when a file the run would write (--dump, --trace, ...) is one
+// of `own` or inside one of its folders, however it is spelt.
+Status RefuseOwnPaths(const Options& options, const std::vector<OwnPath>& own);
 
 }  // namespace gemtide

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -26,13 +25,21 @@ namespace {
 // The bot's random source is its own, drawn from the run's seed.
 constexpr uint64_t kBotSeedMix = 0xb07;
 
+std::filesystem::path StorePath(const Options& options) {
+  return options.store.empty() ? DefaultStorePath(ProcessEnvironment())
+                               : std::filesystem::path(options.store);
+}
+
+// Before anything is opened: an output given the store's name would destroy it.
+Status RefuseOutputsOverOwnFiles(const Options& options) {
+  return RefuseOwnPaths(options, OwnPaths(StorePath(options), ProcessEnvironment()));
+}
+
 std::unique_ptr<Store> OpenStore(const Options& options, Log& log) {
   // A file size limit then fails the write, as a full disk does, instead of ending the game.
   std::signal(SIGXFSZ, SIG_IGN);
-  const std::filesystem::path path = options.store.empty() ? DefaultStorePath(ProcessEnvironment())
-                                                           : std::filesystem::path(options.store);
   // Play on whatever happens: the player is told over the scene when records are not saved.
-  std::unique_ptr<Store> store = Store::OpenOrKeepInMemory(path, log);
+  std::unique_ptr<Store> store = Store::OpenOrKeepInMemory(StorePath(options), log);
   // Another copy of the game may share the file: neither may lower what the other stored.
   for (const std::string_view record : kRecords) store->KeepHighest(std::string(record));
   return store;
@@ -89,7 +96,7 @@ Status OpenOutputs(const Options& options, Session& s) {
 // Opens what the run holds, in order; returns the exit status of a run that cannot start.
 std::optional<int> OpenSession(const Options& options, Session& s) {
   s.store = OpenStore(options, s.log);
-  if (!s.store->path().empty()) s.log.OpenFile(s.store->path().parent_path() / "gemtide.log");
+  if (!s.store->path().empty()) s.log.OpenFile(LogFile(s.store->path()));
 
   EngineConfig config;
   config.sceneFolder = SceneFolder();
@@ -100,10 +107,7 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
           : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   for (const std::string& set : options.sets) {
     Result<FieldOverride> o = ParseFieldOverride(set);
-    if (!o) {
-      std::fprintf(stderr, "gemtide: %s\n%s", o.error().message.c_str(), Usage().c_str());
-      return 2;
-    }
+    if (!o) return ReportUsageError(o.error().message);
     config.overrides.push_back(*o);
   }
   if (Status opened = OpenInputSource(options, config.seed, s); !opened)
@@ -139,14 +143,16 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
 
 int Run(const Options& options) {
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  if (Status refused = RefuseOutputsOverOwnFiles(options); !refused)
+    return ReportUsageError(refused.message());
   Session s;
   if (std::optional<int> failed = OpenSession(options, s)) return *failed;
   if (options.headless) {
     RunHeadless(options, s);
-  } else if (Status windowed = RunWindow(options, s, started); !windowed) {
-    return ReportFailure(windowed.message());
+    return CloseSession(options, s);
   }
-  return CloseSession(options, s);
+  const Status windowed = RunWindow(options, s, started);
+  return CloseSession(options, s, windowed);
 }
 
 }  // namespace gemtide

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/apply_settings.h"
 #include "app/dump.h"
@@ -50,6 +51,17 @@ void Show(Session& s, const FramePacer& pacer, Clock::time_point started, Clock:
   }
 }
 
+// Whether the screenshot asked for was taken and saved.
+Status ScreenshotSaved(const Options& options, const Session& s) {
+  if (!options.screenshotFrame) return Status::Ok();
+  if (s.screenshot) return *s.screenshot;
+  const uint64_t framesRun = s.engine->framesRun();
+  return Error{options.screenshot + ": no screenshot: the run ended " +
+               (framesRun == 0 ? std::string("before its first frame")
+                               : "at frame " + std::to_string(framesRun - 1)) +
+               ", before frame " + std::to_string(*options.screenshotFrame)};
+}
+
 }  // namespace
 
 int ReportFailure(const std::string& message) {
@@ -74,7 +86,7 @@ void RunFrame(const Options& options, Session& s) {
   if (engine.QuitRequested()) s.quit = true;
   if (s.view && options.screenshotFrame && *options.screenshotFrame == engine.frame()) {
     s.view->Draw(engine, s.notice->Panels(engine.frame()));
-    if (Status saved = s.view->SavePng(options.screenshot); !saved) s.log.Warn(saved.message());
+    s.screenshot = s.view->SavePng(options.screenshot);
   }
 }
 
@@ -104,19 +116,24 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
   return frameTimes->Write(options.frameTimes);
 }
 
-int CloseSession(const Options& options, Session& s) {
+int CloseSession(const Options& options, Session& s, const Status& window) {
   if (s.bot) std::fputs(s.bot->Summary().c_str(), stdout);
   if (s.trace && s.quit) s.trace->Quit();
+  // Each output is tried whatever became of the others, and each one missing is said.
+  std::vector<Status> outputs = {window, ScreenshotSaved(options, s)};
+  if (s.trace) outputs.push_back(s.trace->Close());
   // The dump shows the scene as a broken invariant left it, too.
-  if (!options.dump.empty()) {
-    if (Status written = WriteDump(options.dump, Dump(*s.engine, GameDumpSections())); !written)
-      return ReportFailure(written.message());
+  if (!options.dump.empty())
+    outputs.push_back(WriteDump(options.dump, Dump(*s.engine, GameDumpSections())));
+  int status = 0;
+  for (const Status& written : outputs) {
+    if (!written) status = ReportFailure(written.message());
   }
   if (s.breach) {
     std::fprintf(stderr, "gemtide: invariant broken: %s\n", s.breach->Message().c_str());
     return kBrokenInvariant;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace gemtide

@@ -38,6 +38,7 @@ struct Session {
 
   bool quit = false;  // the game asked to quit
   std::optional<Breach> breach;
+  std::optional<Status> screenshot;  // how saving it went, once its frame has run
 };
 
 // Prints why the run cannot go on and returns the exit status of a failed run.
@@ -53,7 +54,9 @@ void RunHeadless(const Options& options, Session& session);
 // from. Fails only when the frame times cannot be written.
 Status RunWindow(const Options& options, Session& session,
                  std::chrono::steady_clock::time_point started);
-// The end of a run: the bot's summary, the trace's quit, the dump; returns the exit status.
-int CloseSession(const Options& options, Session& session);
+// The end of a run: the bot's summary, the trace's quit, the dump. Every output asked for that
+// was not written (`window`: the window's own, the frame times) is said; returns the exit
+// status.
+int CloseSession(const Options& options, Session& session, const Status& window = Status::Ok());
 
 }  // namespace gemtide

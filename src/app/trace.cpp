@@ -47,16 +47,12 @@ std::string Dumped(const Json& line) {
 }  // namespace
 
 Result<std::unique_ptr<Trace>> Trace::Open(const std::filesystem::path& path, Engine& engine) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return Error{path.string() + ": cannot write the trace"};
-  std::unique_ptr<Trace> trace(new Trace(file, engine));
+  Result<OutputFile> file = OutputFile::Open(path, "the trace");
+  if (!file) return file.error();
+  std::unique_ptr<Trace> trace(new Trace(std::move(*file), engine));
   Trace* t = trace.get();
   engine.events.AddListener([t](const Event& e) { t->Write(e); });
   return trace;
-}
-
-Trace::~Trace() {
-  std::fclose(file_);
 }
 
 void Trace::Write(const Event& event) {
@@ -67,11 +63,16 @@ void Trace::Write(const Event& event) {
 }
 
 void Trace::WriteLine(const std::string& line) {
-  std::fprintf(file_, "%s\n", line.c_str());
+  file_.Write(line);
+  file_.Write("\n");
 }
 
 void Trace::Quit() {
   WriteLine(Dumped(Json{{"frame", engine_.frame()}, {"event", "quit"}}));
+}
+
+Status Trace::Close() {
+  return file_.Close();
 }
 
 }  // namespace gemtide

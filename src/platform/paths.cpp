@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -18,14 +19,15 @@ namespace {
 struct BaseDirectory {
   const char* variable;
   const char* underHome;
+  const char* what;  // for a message
 };
 
 // In the order of UserFolderKind.
 constexpr BaseDirectory kBaseDirectories[] = {
-    {"XDG_DATA_HOME", ".local/share"},
-    {"XDG_CONFIG_HOME", ".config"},
-    {"XDG_STATE_HOME", ".local/state"},
-    {"XDG_CACHE_HOME", ".cache"},
+    {"XDG_DATA_HOME", ".local/share", "the player's data folder"},
+    {"XDG_CONFIG_HOME", ".config", "the player's settings folder"},
+    {"XDG_STATE_HOME", ".local/state", "the player's state folder"},
+    {"XDG_CACHE_HOME", ".cache", "the player's cache folder"},
 };
 
 fs::path Home(const Environment& env) {
@@ -51,6 +53,26 @@ fs::path UserFolder(UserFolderKind kind, const Environment& env) {
   if (const char* set = env.Get(base.variable); set && fs::path(set).is_absolute())
     return fs::path(set) / "gemtide";
   return Home(env) / base.underHome / "gemtide";
+}
+
+fs::path LogFile(const fs::path& storePath) {
+  return storePath.parent_path() / "gemtide.log";
+}
+
+std::vector<OwnPath> OwnPaths(const fs::path& storePath, const Environment& env) {
+  std::vector<OwnPath> own = {{storePath, "the store"}};
+  for (const char* side : {"-journal", "-wal", "-shm"})
+    own.push_back({storePath.string() + side, "a file of the store"});
+  const fs::path log = LogFile(storePath);
+  own.push_back({log, "the log"});
+  own.push_back({log.string() + ".1", "the log's previous file"});
+  for (size_t kind = 0; kind < std::size(kBaseDirectories); ++kind) {
+    own.push_back(
+        {UserFolder(static_cast<UserFolderKind>(kind), env), kBaseDirectories[kind].what, true});
+  }
+  own.push_back({SceneFolder(), "the scene folder", true});
+  own.push_back({AssetFolder(), "the art folder", true});
+  return own;
 }
 
 fs::path DataFolder() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace gemtide {
 
@@ -29,6 +30,20 @@ const Environment& ProcessEnvironment();
 // neither, the working folder stands in for it.
 enum class UserFolderKind { Data, Config, State, Cache };
 std::filesystem::path UserFolder(UserFolderKind kind, const Environment& env);
+
+// The diagnostic log, beside the store.
+std::filesystem::path LogFile(const std::filesystem::path& storePath);
+
+// A file or folder the program keeps for itself, which no output of a run may overwrite.
+struct OwnPath {
+  std::filesystem::path path;
+  std::string what;     // for a message: "the store"
+  bool folder = false;  // everything inside it too
+};
+// The store at `storePath` and SQLite's files beside it, the log and the copy its rotation
+// keeps, the player's four folders whole (settings, replays, state and caches: whatever the
+// program keeps there, now or later) and the program's scenes and art.
+std::vector<OwnPath> OwnPaths(const std::filesystem::path& storePath, const Environment& env);
 
 // The program's own read-only data: for now the source tree it was built from.
 std::filesystem::path DataFolder();

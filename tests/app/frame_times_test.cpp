@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <vector>
 
 namespace gemtide {
@@ -93,7 +95,8 @@ TEST(FrameTimesTest, WritesTheSummaryAndEverySample) {
 TEST(FrameTimesTest, AnUnwritablePathIsAnError) {
   const Status written = ShownAfter({1}).Write("/nonexistent-folder/times.json");
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.message(), "/nonexistent-folder/times.json: cannot write the frame times");
+  EXPECT_EQ(written.message(), "/nonexistent-folder/times.json: cannot write the frame times: " +
+                                   std::generic_category().message(ENOENT));
 }
 
 }  // namespace

@@ -109,6 +109,47 @@ INSTANTIATE_TEST_SUITE_P(
                 "--frame-times measures the window: not with --headless"},
         BadArgs{{"--frame-times"}, "--frame-times: missing value"}));
 
+// How a file of the program's own is named is the files' concern: here each output option is
+// checked, against files and folders, with a message that says which and whose.
+TEST(OptionsTest, AnOutputOverAFileOfTheProgramsOwnIsRefused) {
+  const std::vector<OwnPath> own = {{"/data/store.sqlite3", "the store"},
+                                    {"/config/gemtide", "the player's settings folder", true}};
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;  // null: allowed
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--dump", "/data/store.sqlite3"},
+            "--dump /data/store.sqlite3: is the store /data/store.sqlite3, which the program "
+            "keeps for itself"},
+           {{"--trace", "/data/../data/store.sqlite3"},
+            "--trace /data/../data/store.sqlite3: is the store /data/store.sqlite3, which the "
+            "program keeps for itself"},
+           {{"--screenshot", "/config/gemtide/ads.json", "--screenshot-frame", "1"},
+            "--screenshot /config/gemtide/ads.json: is in the player's settings folder "
+            "/config/gemtide, which the program keeps for itself"},
+           {{"--frame-times", "/config/gemtide/a/b.json"},
+            "--frame-times /config/gemtide/a/b.json: is in the player's settings folder "
+            "/config/gemtide, which the program keeps for itself"},
+           {{"--dump", "/data/d.json", "--trace", "/data/store.sqlite3"},
+            "--trace /data/store.sqlite3: is the store /data/store.sqlite3, which the program "
+            "keeps for itself"},
+           {{"--dump", "/data/store.json", "--trace", "/config/gemtide.jsonl"}, nullptr},
+           {{"--store", "/data/store.sqlite3"}, nullptr},
+           {{"--input", "/config/gemtide/in.txt"}, nullptr},
+       }) {
+    Result<Options> options = ParseOptions(c.args);
+    ASSERT_TRUE(options) << options.error().message;
+    const Status checked = RefuseOwnPaths(*options, own);
+    if (!c.message) {
+      EXPECT_TRUE(checked) << c.args[1] << ": " << checked.message();
+      continue;
+    }
+    ASSERT_FALSE(checked) << c.args[1];
+    EXPECT_EQ(checked.message(), c.message);
+  }
+}
+
 TEST(OptionsTest, UsageNamesEveryOption) {
   const std::string usage = Usage();
   for (const char* option :

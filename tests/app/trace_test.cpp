@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include "support/engine_fixture.h"
 #include "support/program.h"
 
@@ -69,6 +72,26 @@ TEST_F(TraceTest, AFileThatCannotBeWrittenIsAnError) {
   Result<std::unique_ptr<Trace>> opened = Trace::Open("/proc/no-such-dir/trace.jsonl", engine());
   ASSERT_FALSE(opened);
   EXPECT_NE(opened.error().message.find("/proc/no-such-dir/trace.jsonl"), std::string::npos);
+}
+
+TEST_F(TraceTest, ClosingSaysWhetherEveryLineReachedTheFile) {
+  Open();
+  log_.Line("seed 3");
+  EXPECT_TRUE(trace_->Close());
+  log_.Line("after the close");
+  EXPECT_EQ(ReadFile(path_), "{\"event\":\"log\",\"frame\":0,\"line\":\"seed 3\"}\n")
+      << "nothing is written once it is closed";
+}
+
+// A full disk takes the lines it is given and fails when they are flushed.
+TEST_F(TraceTest, ClosingOnAFullDiskSaysSo) {
+  path_ = "/dev/full";
+  Open();
+  log_.Line("seed 3");
+  const Status closed = trace_->Close();
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.message(),
+            "/dev/full: cannot write the trace: " + std::generic_category().message(ENOSPC));
 }
 
 }  // namespace

@@ -77,6 +77,33 @@ TEST(ProcessEnvironmentTest, ReadsTheProcessVariables) {
   EXPECT_EQ(ProcessEnvironment().Get(name), nullptr);
 }
 
+TEST(OwnPathsTest, TheStoreItsFilesTheLogAndThePlayersFolders) {
+  testing::FakeEnvironment env;
+  env.Put("HOME", "/home/pat");
+  env.Put("XDG_CONFIG_HOME", "/cfg");
+  std::vector<std::pair<fs::path, bool>> paths;
+  for (const OwnPath& own : OwnPaths("/srv/s.sqlite3", env.Get())) {
+    EXPECT_FALSE(own.what.empty()) << own.path;
+    paths.emplace_back(own.path, own.folder);
+  }
+  EXPECT_EQ(paths, (std::vector<std::pair<fs::path, bool>>{
+                       {"/srv/s.sqlite3", false},
+                       {"/srv/s.sqlite3-journal", false},
+                       {"/srv/s.sqlite3-wal", false},
+                       {"/srv/s.sqlite3-shm", false},
+                       {"/srv/gemtide.log", false},
+                       {"/srv/gemtide.log.1", false},
+                       {"/home/pat/.local/share/gemtide", true},
+                       {"/cfg/gemtide", true},
+                       {"/home/pat/.local/state/gemtide", true},
+                       {"/home/pat/.cache/gemtide", true},
+                       {SceneFolder(), true},
+                       {AssetFolder(), true},
+                   }));
+  EXPECT_EQ(LogFile("/srv/s.sqlite3"), "/srv/gemtide.log");
+  EXPECT_EQ(LogFile("s.sqlite3"), "gemtide.log");
+}
+
 TEST(DataFolderTest, HoldsTheGamesScenesAndArt) {
   EXPECT_EQ(DataFolder(), fs::path(GEMTIDE_SOURCE_DIR));
   EXPECT_TRUE(fs::is_regular_file(SceneFolder() / "MainMenu.json")) << SceneFolder();
