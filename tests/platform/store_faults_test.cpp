@@ -215,12 +215,87 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the folder cannot be created (" + kNotAFolder + ")", kNotAFolder},
                       Unwritable{"ImmutableFolder",
                                  [](const fs::path& folder) { return AStoreIn(folder / "in"); },
-                                 LockFolder, false,
+                                 LockFolder, true,
                                  "the folder cannot be written (" + kNotPermitted + ")",
                                  kNotPermitted},
                       Unwritable{"ImmutableFile", AStoreIn, LockFile, true,
                                  "the file is read-only (" + kNotPermitted + ")", kNotPermitted}),
     [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+
+// Stops every write to a store for as long as `guard` lives, or says why this system cannot.
+struct Blocked {
+  std::shared_ptr<void> guard;
+  std::string unsupported;  // empty when the block holds
+};
+
+struct BlockCase {
+  const char* name;
+  std::function<Blocked(const fs::path& path)> block;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+Blocked ImmutableBlock(const fs::path& target) {
+  auto immutable = std::make_shared<Immutable>(target);
+  if (!immutable->ok()) return {nullptr, "no immutable attribute on this file system"};
+  return {immutable, ""};
+}
+
+// A folder without write permission, which stops any user but root.
+Blocked ReadOnlyFolder(const fs::path& path) {
+  const fs::path folder = path.parent_path();
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::shared_ptr<void> guard(nullptr, [folder](void*) {
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  });
+  if (access(folder.c_str(), W_OK) == 0)
+    return {nullptr, "this user writes read-only folders (root)"};
+  return {guard, ""};
+}
+
+class BlockedStoreTest : public StoreTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockedStoreTest, ShowsTheRecordsAndSavesTheRunOnceItCan) {
+  WriteStore(path_, kStored);
+  Blocked blocked = GetParam().block(path_);
+  if (!blocked.unsupported.empty()) GTEST_SKIP() << blocked.unsupported;
+  std::unique_ptr<Store> store = Store::OpenOrKeepInMemory(path_, log_);
+  ASSERT_NE(store, nullptr);
+  store->KeepHighest("HighScore");
+  EXPECT_EQ(InMemory(*store), kStored) << "the records show";
+  EXPECT_NE(store->failure(), "");
+  EXPECT_FALSE(store->Set("HighScore", 20).ok());
+  EXPECT_FALSE(store->Set("LastScore", 5).ok());
+  EXPECT_FALSE(store->Set("HighScore", 30).ok()) << "tried again, still blocked";
+  EXPECT_EQ(lines_.size(), 1u)
+      << "a warning at the start; the failed saves are the caller's to tell";
+  blocked.guard.reset();
+  EXPECT_EQ(ReadTable(path_), kStored) << "nothing reached the file";
+
+  ASSERT_TRUE(store->Set("HighLevel", 2).ok());
+  EXPECT_EQ(store->failure(), "");
+  const Values run = {{"HighLevel", 2}, {"HighScore", 30}, {"LastScore", 5}, {"Tutorial", 1}};
+  EXPECT_EQ(ReadTable(path_), run) << "every value of the run, written together";
+  EXPECT_EQ(InMemory(*store), run);
+  ASSERT_TRUE(store->Set("LastScore", 6).ok());
+  EXPECT_EQ(ReadTable(path_)["LastScore"], 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, BlockedStoreTest,
+    ::testing::Values(
+        BlockCase{"ImmutableFolder",
+                  [](const fs::path& path) { return ImmutableBlock(path.parent_path()); }},
+        BlockCase{"ImmutableFile", ImmutableBlock}, BlockCase{"ReadOnlyFolder", ReadOnlyFolder},
+        // Holds for root too, where no file system attribute can.
+        BlockCase{"FullDisk",
+                  [](const fs::path&) {
+                    return Blocked{std::make_shared<NoFileGrowth>(), ""};
+                  }}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, AStoreThatOpensSavesAsOpenDoes) {
   std::unique_ptr<Store> store = Store::OpenOrKeepInMemory(path_, log_);

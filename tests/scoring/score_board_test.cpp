@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/events.h"
 #include "support/board_fixture.h"
+#include "support/store_fixture.h"
 
 namespace gemtide {
 namespace {
@@ -72,6 +80,32 @@ INSTANTIATE_TEST_SUITE_P(Rounds, RecordTest,
                                            RecordCase{"Tie", 150, 3, 150, 3, 150, 3, false},
                                            RecordCase{"Lower", 900, 4, 300, 2, 900, 4, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoreBoardTest, ARoundsRecordsReachTheFileTogether) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::path(::testing::TempDir()) / ("gemtide_score_board_together_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  const fs::path path = folder / "store.sqlite3";
+  log_.SetQuiet(true);
+  store_ = std::move(Store::Open(path, log_).value());
+  Play(100, 2, 150, 3);
+  // A kill may land right after any one write: the file must then hold the round's records
+  // all or none, never a last score without the best it set.
+  using testing::Values;
+  const Values before = {{"HighLevel", 2}, {"HighScore", 100}, {"Tutorial", 1}};
+  const Values after = {{"HighLevel", 3}, {"HighScore", 150}, {"LastScore", 150}, {"Tutorial", 1}};
+  std::vector<Values> seen;
+  engine_->events.AddListener([&](const Event& event) {
+    if (std::holds_alternative<StoreWritten>(event.data)) seen.push_back(testing::ReadTable(path));
+  });
+  Step(60);
+  ASSERT_EQ(seen.size(), 3u) << "the last score, the best score and the best level";
+  for (const Values& file : seen) EXPECT_TRUE(file == before || file == after);
+  EXPECT_EQ(testing::ReadTable(path), after);
+  store_.reset();
+  fs::remove_all(folder);
+}
 
 TEST_F(ScoreBoardTest, RecordsAreAnnouncedOncePerRoundForStrictlyGreaterValues) {
   ASSERT_TRUE(store_->Set("HighScore", 50));
