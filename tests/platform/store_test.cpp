@@ -107,15 +107,15 @@ TEST_F(StoreTest, KeysAndValuesAreStoredLiterally) {
 struct ForeignValue {
   const char* key;
   const char* sql;   // the value as SQL
-  const char* type;  // as the warning names it
+  const char* type;  // as the warning names it, in brackets
 };
 const std::vector<ForeignValue> kForeignValues = {
     {"Text", "'many'", "text"},
     {"Real", "2.5", "real"},
     {"Blob", "x'00ff'", "blob"},
-    {"AboveInt32", "2147483648", "integer"},
-    {"BelowInt32", "-2147483649", "integer"},
-    {"AllBitsOfInt32", "4294967295", "integer"},  // its low 32 bits read as -1
+    {"AboveInt32", "2147483648", "integer out of range"},
+    {"BelowInt32", "-2147483649", "integer out of range"},
+    {"AllBitsOfInt32", "4294967295", "integer out of range"},  // its low 32 bits read as -1
 };
 
 // Every key's value type and value as SQL text, straight from the file.
