@@ -48,6 +48,8 @@ const std::string kCreateSchema =
 constexpr const char* kOurColumns = "key TEXT 1 1;value INTEGER 1 0;";
 constexpr const char* kInMemoryOnly =
     "; this run's records are kept in memory, and saved once it can be written";
+constexpr const char* kReadOnly =
+    "; its records are read, and this run's are kept in memory until it can be written";
 // A value the game reads: a 32-bit integer. Another program or version may leave anything
 // under a key (the column's type does not stop it): such a value reads as absent, and a write
 // replaces it, a record's too, since max() would rank text above any number.
@@ -194,12 +196,12 @@ std::string FileUri(const fs::path& path) {
 // folder or a full disk stops): right only while the log holds nothing.
 Result<DatabasePtr> OpenDatabase(const fs::path& path, Access access = Access::kWrite) {
   sqlite3* raw = nullptr;
-  const int code =
-      access == Access::kWrite
-          ? sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-      : access == Access::kRead ? sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr)
-                                : sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &raw,
-                                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  const bool unchanging = access == Access::kReadUnchanging;
+  const std::string name = unchanging ? FileUri(path) + "?immutable=1" : path.string();
+  const int flags = access == Access::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                    : unchanging             ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                             : SQLITE_OPEN_READONLY;
+  const int code = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   DatabasePtr db(raw);
   if (code != SQLITE_OK) return Error{Reason(raw)};
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
@@ -224,7 +226,7 @@ bool Exists(const fs::path& path) {
 }
 
 // The write-ahead log holds nothing that the file does not: it is missing or empty.
-bool NoLogged(const fs::path& path) {
+bool WriteAheadLogEmpty(const fs::path& path) {
   std::error_code missing;
   return fs::file_size(path.string() + "-wal", missing) == 0 || missing;
 }
@@ -367,7 +369,7 @@ Status Store::OpenFile() {
   }
   // The records show all the same; each save tries to write again.
   if (!ReadWithoutWriting()) return connected;
-  log_->Warn(connected.message() + kInMemoryOnly);
+  log_->Warn(connected.message() + kReadOnly);
   return Status::Ok();
 }
 
@@ -393,7 +395,8 @@ Status Store::Connect() {
     sqlite3* handle = db->get();
     Result<Inspection> inspection = Inspect(handle);
     if (!inspection) {
-      return fail("cannot read the store", OpenReason(inspection.error().message, folder));
+      // Reading through the companion files it could not make, so: opening failed.
+      return fail("cannot open the store", OpenReason(inspection.error().message, folder));
     }
     if (inspection->contents == Contents::kDamaged) {
       if (movedAside) {
@@ -437,7 +440,7 @@ Status Store::Connect() {
 
 Status Store::ReadWithoutWriting() {
   for (const Access access : {Access::kRead, Access::kReadUnchanging}) {
-    if (access == Access::kReadUnchanging && !NoLogged(path_)) break;
+    if (access == Access::kReadUnchanging && !WriteAheadLogEmpty(path_)) break;
     Result<DatabasePtr> db = OpenDatabase(path_, access);
     if (!db) continue;
     Result<Inspection> inspection = Inspect(db->get());

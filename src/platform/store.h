@@ -33,7 +33,8 @@ class Store {
   // the store.
   static Result<std::unique_ptr<Store>> Open(const std::filesystem::path& path, Log& log);
   // Open, or when that fails, a warning naming the path and why, and a store in memory whose
-  // `failure()` gives the reason: the game plays on either way.
+  // `failure()` gives the reason: the game plays on either way, and each save tries the file
+  // again.
   static std::unique_ptr<Store> OpenOrKeepInMemory(const std::filesystem::path& path, Log& log);
   // A store that keeps values in memory only, on purpose (tests and benchmarks).
   static std::unique_ptr<Store> InMemory();

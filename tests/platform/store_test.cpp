@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Exec;
 using testing::InMemory;
+using testing::KilledAfter;
 using testing::NoFileGrowth;
 using testing::ReadBytes;
 using testing::ReadRows;
@@ -41,6 +42,7 @@ using testing::Text;
 using testing::Values;
 using testing::WriteBytes;
 using testing::WriteStore;
+using testing::Writing;
 // The name a damaged store is moved to (not its companions), digits shown as '#' (see Shape).
 const std::string kMovedAside = "store.sqlite#.damaged-########T######Z";
 
@@ -178,19 +180,9 @@ TEST_F(StoreTest, ValuesOfAnotherTypeReadAsAbsentUntilSavedAgain) {
 }
 
 TEST_F(StoreTest, ValueSurvivesKillRightAfterSet) {
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    Log log;
-    log.SetQuiet(true);
-    Result<std::unique_ptr<Store>> store = Store::Open(path_, log);
-    if (!store || !(*store)->Set("HighScore", 4321) || !(*store)->Set("LastScore", -5)) _exit(1);
-    raise(SIGKILL);
-    _exit(2);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+  ASSERT_TRUE(KilledAfter(path_, Writing::kEachAlone, [](Store& store) {
+    return store.Set("HighScore", 4321).ok() && store.Set("LastScore", -5).ok();
+  }));
   // The store was never closed, so the values are only in the write-ahead log.
   EXPECT_TRUE(fs::exists(path_.string() + "-wal"));
   auto store = OpenStore();
