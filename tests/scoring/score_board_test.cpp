@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/events.h"
@@ -81,30 +83,58 @@ INSTANTIATE_TEST_SUITE_P(Rounds, RecordTest,
                                            RecordCase{"Lower", 900, 4, 300, 2, 900, 4, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScoreBoardTest, ARoundsRecordsReachTheFileTogether) {
-  namespace fs = std::filesystem;
-  const fs::path folder =
-      fs::path(::testing::TempDir()) / ("gemtide_score_board_together_" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  const fs::path path = folder / "store.sqlite3";
-  log_.SetQuiet(true);
-  store_ = std::move(Store::Open(path, log_).value());
+// The records in a file of the test's own.
+class RecordFileTest : public ScoreBoardTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("gemtide_record_file_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    path_ = folder_ / "store.sqlite3";
+    log_.SetQuiet(true);
+    log_.AddListener([this](std::string_view line) { lines_.emplace_back(line); });
+    store_ = std::move(Store::Open(path_, log_).value());
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path folder_, path_;
+  std::vector<std::string> lines_;
+};
+
+using testing::ReadTable;
+using testing::Values;
+
+TEST_F(RecordFileTest, ARoundsRecordsReachTheFileTogether) {
   Play(100, 2, 150, 3);
   // A kill may land right after any one write: the file must then hold the round's records
   // all or none, never a last score without the best it set.
-  using testing::Values;
   const Values before = {{"HighLevel", 2}, {"HighScore", 100}, {"Tutorial", 1}};
   const Values after = {{"HighLevel", 3}, {"HighScore", 150}, {"LastScore", 150}, {"Tutorial", 1}};
   std::vector<Values> seen;
   engine_->events.AddListener([&](const Event& event) {
-    if (std::holds_alternative<StoreWritten>(event.data)) seen.push_back(testing::ReadTable(path));
+    if (std::holds_alternative<StoreWritten>(event.data)) seen.push_back(ReadTable(path_));
   });
   Step(60);
   ASSERT_EQ(seen.size(), 3u) << "the last score, the best score and the best level";
   for (const Values& file : seen) EXPECT_TRUE(file == before || file == after);
-  EXPECT_EQ(testing::ReadTable(path), after);
-  store_.reset();
-  fs::remove_all(folder);
+  EXPECT_EQ(ReadTable(path_), after);
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(RecordFileTest, ABestOfAnotherTypeIsBeatenByAnyRound) {
+  // As another program may leave it: text, which SQL ranks above every number.
+  testing::Exec(path_, "INSERT INTO kv VALUES('HighScore', 'lots')");
+  store_ = std::move(Store::Open(path_, log_).value());
+  store_->KeepHighest("HighScore");
+  ASSERT_EQ(lines_.size(), 1u);
+  Play(0, 0, 40, 1);
+  Step(60);
+  EXPECT_EQ(main->_BestScore->text->text, "0") << "shown as no record";
+  EXPECT_EQ(ReadTable(path_)["HighScore"], 40);
+  const std::vector<std::string> sounds = TakeSounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "BestScoreSound"), 1);
 }
 
 TEST_F(ScoreBoardTest, RecordsAreAnnouncedOncePerRoundForStrictlyGreaterValues) {
