@@ -1,4 +1,5 @@
-// The persistent integer store: health check on open, moving damaged files aside, write-through.
+// The persistent integer store: health check on open, moving damaged files aside, reading what
+// cannot be written, write-through.
 #include "platform/store.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -43,7 +46,22 @@ const std::string kCreateSchema =
     "COMMIT;";
 // pragma table_info(kv) of our table, one "name type notnull pk;" per column.
 constexpr const char* kOurColumns = "key TEXT 1 1;value INTEGER 1 0;";
-constexpr const char* kInMemoryOnly = "; this run's records are kept in memory only";
+constexpr const char* kInMemoryOnly =
+    "; this run's records are kept in memory, and saved once it can be written";
+constexpr const char* kReadOnly =
+    "; its records are read, and this run's are kept in memory until it can be written";
+// A value the game reads: a 32-bit integer. Another program or version may leave anything
+// under a key (the column's type does not stop it): such a value reads as absent, and a write
+// replaces it, a record's too, since max() would rank text above any number.
+constexpr const char* kReadable =
+    "(typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647)";
+const std::string kSelectValues =
+    std::string("SELECT key, value, ") + kReadable + ", typeof(value) FROM kv";
+const std::string kRaise = std::string(
+                               "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                               "ON CONFLICT(key) DO UPDATE SET value = CASE WHEN ") +
+                           kReadable + " THEN max(value, excluded.value) ELSE excluded.value END " +
+                           "RETURNING value";
 
 struct CloseDatabase {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -156,11 +174,34 @@ Result<Inspection> Inspect(sqlite3* db) {
   return inspection;
 }
 
-// Returns the reason when the file cannot be opened.
-Result<DatabasePtr> OpenDatabase(const fs::path& path) {
+enum class Access { kWrite, kRead, kReadUnchanging };
+
+// A URI naming `path`, for the query parameters that only a URI carries.
+std::string FileUri(const fs::path& path) {
+  std::string uri = "file:";
+  for (const unsigned char c : path.string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri;
+}
+
+// Returns the reason when the file cannot be opened. kReadUnchanging reads the file alone,
+// without the companion files that a reader of a write-ahead log must make (which a read-only
+// folder or a full disk stops): right only while the log holds nothing.
+Result<DatabasePtr> OpenDatabase(const fs::path& path, Access access = Access::kWrite) {
   sqlite3* raw = nullptr;
-  const int code =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const bool unchanging = access == Access::kReadUnchanging;
+  const std::string name = unchanging ? FileUri(path) + "?immutable=1" : path.string();
+  const int flags = access == Access::kWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                    : unchanging             ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                             : SQLITE_OPEN_READONLY;
+  const int code = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   DatabasePtr db(raw);
   if (code != SQLITE_OK) return Error{Reason(raw)};
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
@@ -182,6 +223,36 @@ std::string UtcTimestamp() {
 bool Exists(const fs::path& path) {
   std::error_code ignored;
   return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// The write-ahead log holds nothing that the file does not: it is missing or empty.
+bool WriteAheadLogEmpty(const fs::path& path) {
+  std::error_code missing;
+  return fs::file_size(path.string() + "-wal", missing) == 0 || missing;
+}
+
+// Reads every value the game can read into `values`, sorted, and reports each other one by key;
+// returns why the reading failed, or "".
+std::string ReadValues(sqlite3* db, const fs::path& path, Log& log, Store::ValueList& values) {
+  values.clear();
+  const int code = Query(db, kSelectValues.c_str(), [&](sqlite3_stmt* row) {
+    std::string key = ColumnText(row, 0);
+    if (sqlite3_column_int(row, 2)) {
+      values.emplace_back(std::move(key), sqlite3_column_int(row, 1));
+      return;
+    }
+    std::string type = ColumnText(row, 3);
+    if (type == "integer") type += " out of range";
+    log.Warn("the store " + path.string() + " holds a value of \"" + key +
+             "\" that is not a 32-bit integer (" + type +
+             "); it reads as absent until saved again");
+  });
+  if (code != SQLITE_OK) {
+    values.clear();
+    return Reason(db);
+  }
+  std::sort(values.begin(), values.end());
+  return "";
 }
 
 // Renames the file and its SQLite companions to "<path>.damaged-<timestamp>"; all or nothing.
@@ -265,104 +336,145 @@ struct Store::Db {
   StatementPtr deleteAll;
 };
 
+Store::Store(Log* log) : log_(log) {}
+
 Store::~Store() = default;
 
 std::unique_ptr<Store> Store::InMemory() {
-  return std::unique_ptr<Store>(new Store());
+  return std::unique_ptr<Store>(new Store(nullptr));
 }
 
 Result<std::unique_ptr<Store>> Store::Open(const fs::path& path, Log& log) {
-  std::string reason;
-  return OpenFile(path, log, reason);
-}
-
-std::unique_ptr<Store> Store::OpenOrKeepInMemory(const fs::path& path, Log& log) {
-  std::string reason;
-  Result<std::unique_ptr<Store>> opened = OpenFile(path, log, reason);
-  if (opened) return std::move(*opened);
-  log.Warn(opened.error().message + kInMemoryOnly);
-  std::unique_ptr<Store> store(new Store());
+  std::unique_ptr<Store> store(new Store(&log));
   store->path_ = path;
-  store->failure_ = std::move(reason);
+  if (Status opened = store->OpenFile(); !opened) return Error{opened.message()};
   return store;
 }
 
-Result<std::unique_ptr<Store>> Store::OpenFile(const fs::path& path, Log& log,
-                                               std::string& reason) {
+std::unique_ptr<Store> Store::OpenOrKeepInMemory(const fs::path& path, Log& log) {
+  std::unique_ptr<Store> store(new Store(&log));
+  store->path_ = path;
+  if (Status opened = store->OpenFile(); !opened) log.Warn(opened.message() + kInMemoryOnly);
+  return store;
+}
+
+Status Store::OpenFile() {
+  Status connected = Connect();
+  if (connected) {
+    std::string why = ReadValues(db_->handle.get(), path_, *log_, values_);
+    if (why.empty()) return Status::Ok();
+    db_.reset();
+    failure_ = std::move(why);
+    return Error{"cannot read the store " + path_.string() + ": " + failure_};
+  }
+  // The records show all the same; each save tries to write again.
+  if (!ReadWithoutWriting()) return connected;
+  log_->Warn(connected.message() + kReadOnly);
+  return Status::Ok();
+}
+
+Status Store::Connect() {
   const auto fail = [&](std::string_view doing, std::string why) {
-    reason = std::move(why);
-    return Error{std::string(doing) + " " + path.string() + ": " + reason};
+    failure_ = std::move(why);
+    return Error{std::string(doing) + " " + path_.string() + ": " + failure_};
   };
-  const fs::path folder = path.parent_path();
+  const fs::path folder = path_.parent_path();
   std::error_code folderError;
   std::error_code ignored;
   if (!folder.empty() && !fs::create_directories(folder, folderError) &&
       !fs::is_directory(folder, ignored)) {
     if (!folderError) folderError = std::make_error_code(std::errc::not_a_directory);
-    reason = "the folder cannot be created (" + folderError.message() + ")";
+    failure_ = "the folder cannot be created (" + folderError.message() + ")";
     return Error{"cannot create the store folder " + folder.string() + ": " +
                  folderError.message()};
   }
   // The second round only runs after a damaged file was moved aside.
   for (bool movedAside = false;; movedAside = true) {
-    Result<DatabasePtr> db = OpenDatabase(path);
+    Result<DatabasePtr> db = OpenDatabase(path_);
     if (!db) return fail("cannot open the store", OpenReason(db.error().message, folder));
     sqlite3* handle = db->get();
     Result<Inspection> inspection = Inspect(handle);
     if (!inspection) {
-      return fail("cannot read the store", OpenReason(inspection.error().message, folder));
+      // Reading through the companion files it could not make, so: opening failed.
+      return fail("cannot open the store", OpenReason(inspection.error().message, folder));
     }
     if (inspection->contents == Contents::kDamaged) {
       if (movedAside) {
-        reason = inspection->reason;
-        return Error{"the new store " + path.string() + " is unusable: " + reason};
+        failure_ = inspection->reason;
+        return Error{"the new store " + path_.string() + " is unusable: " + failure_};
       }
       db->reset();
-      Result<fs::path> target = MoveAside(path);
+      Result<fs::path> target = MoveAside(path_);
       if (!target) {
-        reason = "the damaged file cannot be moved aside";
+        failure_ = "the damaged file cannot be moved aside";
         return target.error();
       }
-      log.Warn("the store " + path.string() + " was damaged (" + inspection->reason +
-               "); moved it to " + target->string() + " and started a new store");
+      log_->Warn("the store " + path_.string() + " was damaged (" + inspection->reason +
+                 "); moved it to " + target->string() + " and started a new store");
       continue;
+    }
+    if (sqlite3_db_readonly(handle, "main") == 1) {
+      failure_ = ReadOnlyReason(path_);
+      return Error{"the store " + path_.string() + " cannot be written: " + failure_};
     }
 
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (std::string why = SetUp(handle, inspection->contents == Contents::kEmpty); !why.empty()) {
       return fail("cannot set up the store", std::move(why));
     }
-
-    std::unique_ptr<Store> store(new Store());
-    store->path_ = path;
-    if (Query(handle, "SELECT key, value FROM kv", [&](sqlite3_stmt* row) {
-          store->values_.emplace_back(ColumnText(row, 0), sqlite3_column_int(row, 1));
-        }) != SQLITE_OK) {
-      return fail("cannot read the store", Reason(handle));
-    }
-    std::sort(store->values_.begin(), store->values_.end());
-    if (sqlite3_db_readonly(handle, "main") == 1) {
-      // Nothing would reach the file: the store keeps this run's values in memory.
-      store->failure_ = ReadOnlyReason(path);
-      log.Warn("the store " + path.string() + " cannot be written: " + store->failure_ +
-               kInMemoryOnly);
-      return store;
-    }
-    store->db_ = std::make_unique<Db>();
-    store->db_->set = Prepare(handle,
+    auto connection = std::make_unique<Db>();
+    connection->set = Prepare(handle,
                               "INSERT INTO kv(key, value) VALUES(?1, ?2) "
                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    store->db_->raise = Prepare(handle,
-                                "INSERT INTO kv(key, value) VALUES(?1, ?2) "
-                                "ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value) "
-                                "RETURNING value");
-    store->db_->deleteAll = Prepare(handle, "DELETE FROM kv");
-    if (!store->db_->set || !store->db_->raise || !store->db_->deleteAll) {
+    connection->raise = Prepare(handle, kRaise.c_str());
+    connection->deleteAll = Prepare(handle, "DELETE FROM kv");
+    if (!connection->set || !connection->raise || !connection->deleteAll) {
       return fail("cannot prepare the store", Reason(handle));
     }
-    store->db_->handle = std::move(*db);
-    return store;
+    connection->handle = std::move(*db);
+    db_ = std::move(connection);
+    failure_.clear();
+    return Status::Ok();
   }
+}
+
+Status Store::ReadWithoutWriting() {
+  for (const Access access : {Access::kRead, Access::kReadUnchanging}) {
+    if (access == Access::kReadUnchanging && !WriteAheadLogEmpty(path_)) break;
+    Result<DatabasePtr> db = OpenDatabase(path_, access);
+    if (!db) continue;
+    Result<Inspection> inspection = Inspect(db->get());
+    if (!inspection) continue;
+    // A damaged file is moved aside once it can be written; until then nothing of it is read.
+    if (inspection->contents != Contents::kOurs) {
+      return inspection->contents == Contents::kEmpty ? Status::Ok() : Error{inspection->reason};
+    }
+    if (std::string why = ReadValues(db->get(), path_, *log_, values_); why.empty()) {
+      return Status::Ok();
+    }
+  }
+  return Error{"cannot read the store " + path_.string()};
+}
+
+Store::Batch::Batch(Store& store) : store_(store) {
+  assert(!store.batching_ && "one batch at a time");
+  store.batching_ = true;
+}
+
+Store::Batch::~Batch() {
+  if (open_) (void)Commit();
+}
+
+Status Store::Batch::Commit() {
+  assert(open_);
+  open_ = false;
+  store_.batching_ = false;
+  if (store_.pending_.empty()) return Status::Ok();
+  std::string keys;
+  for (const std::string& key : store_.pending_) keys += (keys.empty() ? "" : ", ") + key;
+  store_.Save();
+  if (store_.failure_.empty()) return Status::Ok();
+  return Error{"cannot save " + keys + " in " + store_.path_.string() + ": " + store_.failure_};
 }
 
 namespace {
@@ -394,15 +506,25 @@ Status Store::Set(std::string_view key, int value) {
   } else {
     values_.emplace(it, std::string(key), value);
   }
-  if (db_) {
+  if (!path_.empty()) {
     if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) {
       pending_.emplace_back(key);
     }
-    failure_ = WritePending();
+    if (!batching_) Save();
   }
   if (events) events->Post(StoreWritten{std::string(key), Get(key)});
-  if (failure_.empty()) return Status::Ok();
+  if (batching_ || failure_.empty()) return Status::Ok();
   return Error{"cannot save " + std::string(key) + " in " + path_.string() + ": " + failure_};
+}
+
+void Store::Save() {
+  if (!db_) {
+    // Bounded by the saves: never more often than the game writes.
+    if (!Connect()) return;
+    log_->Line("the store " + path_.string() +
+               " can be written again; this run's records are saved");
+  }
+  failure_ = WritePending();
 }
 
 std::string Store::WritePending() {
@@ -437,7 +559,9 @@ std::string Store::WritePending() {
 Status Store::DeleteAll() {
   values_.clear();
   pending_.clear();
-  if (db_) failure_ = Step(db_->handle.get(), db_->deleteAll.get());
+  if (!path_.empty() && (db_ || Connect())) {
+    failure_ = Step(db_->handle.get(), db_->deleteAll.get());
+  }
   if (failure_.empty()) return Status::Ok();
   return Error{"cannot delete the values in " + path_.string() + ": " + failure_};
 }

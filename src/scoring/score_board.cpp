@@ -30,6 +30,9 @@ Routine Main::ShowBoardScore() {
 }
 
 void Main::SetScore(int score) {
+  // The round's records reach the file together: a kill between two of them must not leave
+  // a last score saved without the best it set.
+  Store::Batch batch(engine->store);
   SaveRecord(kLastScore, score);
   if (engine->store.Get(kHighScore) < score) {
     SaveRecord(kHighScore, score);
@@ -40,6 +43,7 @@ void Main::SetScore(int score) {
   int roundLevel = 0;
   std::from_chars(text.data(), text.data() + text.size(), roundLevel);
   if (engine->store.Get(kHighLevel) < roundLevel) SaveRecord(kHighLevel, roundLevel);
+  if (Status saved = batch.Commit(); !saved) engine->log.Warn(saved.message());
 }
 
 void Main::SaveRecord(std::string_view key, int value) {

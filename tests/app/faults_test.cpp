@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -308,6 +309,7 @@ struct Unwritable {
   std::function<std::unique_ptr<Immutable>(const fs::path& store)> lock;  // may be none
   rlim_t fileSizeLimit;  // bytes, RLIM_INFINITY for none
   bool otherCopyOpen;    // another copy holds the store open (its shared memory file stays)
+  bool readsTheFile;     // the records already in the file are read, and shown
   std::string says;      // in the message, after the path
 };
 
@@ -366,6 +368,10 @@ TEST_P(UnwritableTest, SaysSoPlaysOnAndKeepsTheRunsRecords) {
   const Json& kept = dump["store"];
   EXPECT_EQ(kept.value("LastScore", -1), dump["main"]["score"]) << kept.dump();
   EXPECT_EQ(kept.value("Tutorial", 0), 1) << kept.dump();
+  if (c.readsTheFile) {
+    EXPECT_EQ(kept.value("HighScore", 0), ValueOf(kStored, "HighScore")) << kept.dump();
+    EXPECT_EQ(kept.value("HighLevel", 0), ValueOf(kStored, "HighLevel")) << kept.dump();
+  }
   if (existed) {
     std::vector<std::string> lines;
     EXPECT_EQ(OpenedRecords(store, lines), kStored) << "the file is as it was";
@@ -380,27 +386,58 @@ INSTANTIATE_TEST_SUITE_P(
                      std::ofstream(dir / "file") << "not a folder";
                      return dir / "file" / "store.sqlite3";
                    },
-                   nullptr, RLIM_INFINITY, false,
+                   nullptr, RLIM_INFINITY, false, false,
                    "/file: " + std::generic_category().message(ENOTDIR)},
         Unwritable{
             "ImmutableFolder", [](const fs::path& dir) { return AStoreIn(dir / "in"); },
             [](const fs::path& store) { return std::make_unique<Immutable>(store.parent_path()); },
-            RLIM_INFINITY, false,
+            RLIM_INFINITY, false, true,
             "/in/store.sqlite3: the folder cannot be written (" +
                 std::generic_category().message(EPERM) + ")"},
         Unwritable{"ImmutableFile", AStoreIn,
                    [](const fs::path& store) { return std::make_unique<Immutable>(store); },
-                   RLIM_INFINITY, false,
+                   RLIM_INFINITY, false, true,
                    "/store.sqlite3 cannot be written: the file is read-only (" +
                        std::generic_category().message(EPERM) + ")"},
         // No file may pass 4 KB: the store cannot even make its shared memory file.
         Unwritable{
-            "DiskFullAtStart", AStoreIn, nullptr, 4096, false,
+            "DiskFullAtStart", AStoreIn, nullptr, 4096, false, true,
             "/store.sqlite3: disk I/O error (" + std::generic_category().message(EFBIG) + ")"},
         // The same while another copy keeps that file: the store opens, its writes fail.
-        Unwritable{"DiskFullDuringPlay", AStoreIn, nullptr, 4096, true,
+        Unwritable{"DiskFullDuringPlay", AStoreIn, nullptr, 4096, true, true,
                    "cannot save LastScore in "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FaultsTest, AStoreFullAtStartGetsTheRunsRecordsOnceSpaceReturns) {
+  const fs::path dir = FreshFolder("faults-space-returns");
+  const fs::path store = AStoreIn(dir);
+  constexpr uint64_t kFrames = 60000;  // rounds long after the space returns
+  WriteRoundsScript(dir, kFrames);
+  std::vector<std::string> args = RoundsArgs(store, 8, kFrames);
+  args.insert(args.end(), {"--dump", "dump.json"});
+  // No file may pass 4 KB, as on a full disk, until the first round's save has failed.
+  const pid_t program = StartProgram(args, dir, [] {
+    const rlimit limit{4096, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  ASSERT_GT(program, 0);
+  bool failedSave = false;
+  for (int waited = 0; !failedSave && waited < 20000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    failedSave = ReadFile(dir / "stderr.txt").find("cannot save ") != std::string::npos;
+  }
+  const rlimit space{RLIM_INFINITY, RLIM_INFINITY};
+  EXPECT_EQ(prlimit(program, RLIMIT_FSIZE, &space, nullptr), 0) << std::strerror(errno);
+  const ProgramRun run = WaitProgram(program, dir);
+  ASSERT_TRUE(failedSave) << run.err;
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const Records kept = Json::parse(ReadFile(dir / "dump.json"))["store"].get<Records>();
+  EXPECT_EQ(ValueOf(kept, "HighScore"), ValueOf(kStored, "HighScore")) << "read at the start";
+  std::vector<std::string> lines;
+  EXPECT_EQ(OpenedRecords(store, lines), kept) << "the run's values, saved once they could be";
+  EXPECT_TRUE(kept.contains("LastScore"));
+}
 
 // The colour at (x, y) of a PNG, red, green, blue.
 std::array<int, 3> PixelAt(const fs::path& png, int x, int y) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <random>
@@ -23,14 +24,18 @@ namespace gemtide {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CollectStoreWrites;
 using testing::Immutable;
 using testing::InMemory;
+using testing::KilledAfter;
 using testing::NoFileGrowth;
 using testing::ReadTable;
 using testing::StoreTest;
+using testing::StoreWrites;
 using testing::Values;
 using testing::WriteBytes;
 using testing::WriteStore;
+using testing::Writing;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -89,12 +94,9 @@ TEST_F(StoreTest, ARecordIsNeverLoweredByACopyThatReadItEarlier) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   for (Store* store : {first.get(), second.get()}) store->KeepHighest("HighScore");
-  std::vector<std::pair<std::string, int>> told;
+  StoreWrites told;
   Events events;
-  events.AddListener([&](const Event& e) {
-    if (const auto* write = std::get_if<StoreWritten>(&e.data))
-      told.emplace_back(write->key, write->value);
-  });
+  CollectStoreWrites(events, told);
   first->events = &events;
 
   // The second copy sets a record above what the first read at its start.
@@ -105,8 +107,7 @@ TEST_F(StoreTest, ARecordIsNeverLoweredByACopyThatReadItEarlier) {
   ASSERT_TRUE(first->Set("LastScore", 50).ok());
   EXPECT_EQ(ReadTable(path_), (Values{{"HighScore", 100}, {"LastScore", 50}}));
   EXPECT_EQ(first->Get("HighScore"), 100) << "reads the record the file holds";
-  EXPECT_EQ(told,
-            (std::vector<std::pair<std::string, int>>{{"HighScore", 100}, {"LastScore", 50}}));
+  EXPECT_EQ(told, (StoreWrites{{"HighScore", 100}, {"LastScore", 50}}));
 
   ASSERT_TRUE(first->Set("HighScore", 150).ok());
   EXPECT_EQ(ReadTable(path_), (Values{{"HighScore", 150}, {"LastScore", 50}}));
@@ -139,6 +140,63 @@ TEST_F(StoreTest, ValuesThatFailedToReachTheFileGoWithTheNextWrite) {
   // Nothing is pending any more: a value set since stands.
   ASSERT_TRUE(store->Set("HighScore", 3).ok());
   EXPECT_EQ(ReadTable(path_)["HighScore"], 3);
+}
+
+TEST_F(StoreTest, ABatchReachesTheFileWholeAtItsEnd) {
+  WriteStore(path_, {{"HighScore", 100}, {"LastScore", 40}});
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  store->KeepHighest("HighScore");
+  StoreWrites told;
+  Events events;
+  CollectStoreWrites(events, told);
+  store->events = &events;
+  const Values after = {{"HighLevel", 3}, {"HighScore", 150}, {"LastScore", 150}};
+  {
+    Store::Batch batch(*store);
+    EXPECT_TRUE(store->Set("LastScore", 150).ok());
+    EXPECT_TRUE(store->Set("HighScore", 150).ok());
+    EXPECT_TRUE(store->Set("HighLevel", 3).ok());
+    EXPECT_EQ(InMemory(*store), after) << "read at once";
+    EXPECT_EQ(told, (StoreWrites{{"LastScore", 150}, {"HighScore", 150}, {"HighLevel", 3}}))
+        << "posted as they are set";
+    EXPECT_EQ(ReadTable(path_), (Values{{"HighScore", 100}, {"LastScore", 40}}))
+        << "another reader sees none of them yet";
+  }
+  EXPECT_EQ(ReadTable(path_), after) << "and all of them once it ends";
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(StoreTest, AKillInsideABatchLeavesTheFileAsBefore) {
+  const Values before = {{"HighScore", 100}, {"LastScore", 40}};
+  WriteStore(path_, before);
+  ASSERT_TRUE(KilledAfter(path_, Writing::kInABatch, [](Store& store) {
+    return store.Set("LastScore", 150).ok() && store.Set("HighScore", 150).ok();
+  }));
+  EXPECT_EQ(InMemory(*OpenStore()), before);
+}
+
+TEST_F(StoreTest, ABatchThatFailsKeepsItsValuesForTheNextWrite) {
+  WriteStore(path_, {{"HighScore", 10}});
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  Status committed;
+  {
+    NoFileGrowth full;
+    Store::Batch batch(*store);
+    EXPECT_TRUE(store->Set("LastScore", 20).ok()) << "held back";
+    EXPECT_TRUE(store->Set("HighScore", 20).ok());
+    committed = batch.Commit();
+  }
+  ASSERT_FALSE(committed.ok());
+  EXPECT_TRUE(
+      Contains(committed.message(), "cannot save LastScore, HighScore in " + path_.string() + ": "))
+      << committed.message();
+  EXPECT_NE(store->failure(), "");
+  EXPECT_EQ(ReadTable(path_), (Values{{"HighScore", 10}}));
+  ASSERT_TRUE(store->Set("HighLevel", 2).ok());
+  EXPECT_EQ(store->failure(), "");
+  EXPECT_EQ(ReadTable(path_), (Values{{"HighLevel", 2}, {"HighScore", 20}, {"LastScore", 20}}));
 }
 
 struct Unwritable {
@@ -215,12 +273,87 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the folder cannot be created (" + kNotAFolder + ")", kNotAFolder},
                       Unwritable{"ImmutableFolder",
                                  [](const fs::path& folder) { return AStoreIn(folder / "in"); },
-                                 LockFolder, false,
+                                 LockFolder, true,
                                  "the folder cannot be written (" + kNotPermitted + ")",
                                  kNotPermitted},
                       Unwritable{"ImmutableFile", AStoreIn, LockFile, true,
                                  "the file is read-only (" + kNotPermitted + ")", kNotPermitted}),
     [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+
+// Stops every write to a store for as long as `guard` lives, or says why this system cannot.
+struct Blocked {
+  std::shared_ptr<void> guard;
+  std::string unsupported;  // empty when the block holds
+};
+
+struct BlockCase {
+  const char* name;
+  std::function<Blocked(const fs::path& path)> block;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+Blocked ImmutableBlock(const fs::path& target) {
+  auto immutable = std::make_shared<Immutable>(target);
+  if (!immutable->ok()) return {nullptr, "no immutable attribute on this file system"};
+  return {immutable, ""};
+}
+
+// A folder without write permission, which stops any user but root.
+Blocked ReadOnlyFolder(const fs::path& path) {
+  const fs::path folder = path.parent_path();
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::shared_ptr<void> guard(nullptr, [folder](void*) {
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  });
+  if (access(folder.c_str(), W_OK) == 0)
+    return {nullptr, "this user writes read-only folders (root)"};
+  return {guard, ""};
+}
+
+class BlockedStoreTest : public StoreTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockedStoreTest, ShowsTheRecordsAndSavesTheRunOnceItCan) {
+  WriteStore(path_, kStored);
+  Blocked blocked = GetParam().block(path_);
+  if (!blocked.unsupported.empty()) GTEST_SKIP() << blocked.unsupported;
+  std::unique_ptr<Store> store = Store::OpenOrKeepInMemory(path_, log_);
+  ASSERT_NE(store, nullptr);
+  store->KeepHighest("HighScore");
+  EXPECT_EQ(InMemory(*store), kStored) << "the records show";
+  EXPECT_NE(store->failure(), "");
+  EXPECT_FALSE(store->Set("HighScore", 20).ok());
+  EXPECT_FALSE(store->Set("LastScore", 5).ok());
+  EXPECT_FALSE(store->Set("HighScore", 30).ok()) << "tried again, still blocked";
+  EXPECT_EQ(lines_.size(), 1u)
+      << "a warning at the start; the failed saves are the caller's to tell";
+  blocked.guard.reset();
+  EXPECT_EQ(ReadTable(path_), kStored) << "nothing reached the file";
+
+  ASSERT_TRUE(store->Set("HighLevel", 2).ok());
+  EXPECT_EQ(store->failure(), "");
+  const Values run = {{"HighLevel", 2}, {"HighScore", 30}, {"LastScore", 5}, {"Tutorial", 1}};
+  EXPECT_EQ(ReadTable(path_), run) << "every value of the run, written together";
+  EXPECT_EQ(InMemory(*store), run);
+  ASSERT_TRUE(store->Set("LastScore", 6).ok());
+  EXPECT_EQ(ReadTable(path_)["LastScore"], 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, BlockedStoreTest,
+    ::testing::Values(
+        BlockCase{"ImmutableFolder",
+                  [](const fs::path& path) { return ImmutableBlock(path.parent_path()); }},
+        BlockCase{"ImmutableFile", ImmutableBlock}, BlockCase{"ReadOnlyFolder", ReadOnlyFolder},
+        // Holds for root too, where no file system attribute can.
+        BlockCase{"FullDisk",
+                  [](const fs::path&) {
+                    return Blocked{std::make_shared<NoFileGrowth>(), ""};
+                  }}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, AStoreThatOpensSavesAsOpenDoes) {
   std::unique_ptr<Store> store = Store::OpenOrKeepInMemory(path_, log_);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Exec;
 using testing::InMemory;
+using testing::KilledAfter;
 using testing::NoFileGrowth;
 using testing::ReadBytes;
 using testing::ReadRows;
@@ -40,6 +42,7 @@ using testing::Text;
 using testing::Values;
 using testing::WriteBytes;
 using testing::WriteStore;
+using testing::Writing;
 // The name a damaged store is moved to (not its companions), digits shown as '#' (see Shape).
 const std::string kMovedAside = "store.sqlite#.damaged-########T######Z";
 
@@ -102,20 +105,84 @@ TEST_F(StoreTest, KeysAndValuesAreStoredLiterally) {
   EXPECT_EQ(ReadTable(path_), expected);
 }
 
-TEST_F(StoreTest, ValueSurvivesKillRightAfterSet) {
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    Log log;
-    log.SetQuiet(true);
-    Result<std::unique_ptr<Store>> store = Store::Open(path_, log);
-    if (!store || !(*store)->Set("HighScore", 4321) || !(*store)->Set("LastScore", -5)) _exit(1);
-    raise(SIGKILL);
-    _exit(2);
+// What another program, or a later version of the game, may leave under a key.
+struct ForeignValue {
+  const char* key;
+  const char* sql;   // the value as SQL
+  const char* type;  // as the warning names it, in brackets
+};
+const std::vector<ForeignValue> kForeignValues = {
+    {"Text", "'many'", "text"},
+    {"Real", "2.5", "real"},
+    {"Blob", "x'00ff'", "blob"},
+    {"AboveInt32", "2147483648", "integer out of range"},
+    {"BelowInt32", "-2147483649", "integer out of range"},
+    {"AllBitsOfInt32", "4294967295", "integer out of range"},  // its low 32 bits read as -1
+};
+
+// Every key's value type and value as SQL text, straight from the file.
+Values TypedRows(const fs::path& path, std::map<std::string, std::string>& types) {
+  Values rows;
+  ReadRows(path, "SELECT key, typeof(value), value FROM kv", [&](sqlite3_stmt* row) {
+    types[Text(row, 0)] = Text(row, 1);
+    rows.emplace(Text(row, 0), sqlite3_column_int(row, 2));
+  });
+  return rows;
+}
+
+TEST_F(StoreTest, ValuesOfAnotherTypeReadAsAbsentUntilSavedAgain) {
+  WriteStore(path_, {{"LastScore", 40}, {"Tutorial", 1}});
+  for (const ForeignValue& foreign : kForeignValues) {
+    Exec(
+        path_,
+        ("INSERT INTO kv VALUES('" + std::string(foreign.key) + "', " + foreign.sql + ")").c_str());
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+  const std::string original = ReadBytes(path_);
+  {
+    auto store = OpenStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(InMemory(*store), (Values{{"LastScore", 40}, {"Tutorial", 1}}));
+    ASSERT_EQ(lines_.size(), kForeignValues.size()) << "each reported once";
+    for (const ForeignValue& foreign : kForeignValues) {
+      EXPECT_EQ(store->Get(foreign.key), 0) << foreign.key;
+      const std::string key = std::string("\"") + foreign.key + "\"";
+      const auto line = std::find_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
+        return l.find(key) != std::string::npos;
+      });
+      ASSERT_NE(line, lines_.end()) << foreign.key;
+      EXPECT_TRUE(line->starts_with("warning: ")) << *line;
+      EXPECT_NE(line->find(path_.string()), std::string::npos) << *line;
+      EXPECT_NE(line->find(std::string("(") + foreign.type + ")"), std::string::npos) << *line;
+    }
+  }
+  EXPECT_FALSE(AnyDamagedFile()) << "the other records are good";
+  EXPECT_EQ(ReadBytes(path_), original) << "opening touches nothing";
+
+  // The next save replaces each, a record too: no other type ranks above a number.
+  lines_.clear();
+  auto store = OpenStore();
+  ASSERT_NE(store, nullptr);
+  for (const ForeignValue& foreign : kForeignValues) {
+    store->KeepHighest(foreign.key);
+    ASSERT_TRUE(store->Set(foreign.key, -7).ok()) << foreign.key;
+    EXPECT_EQ(store->Get(foreign.key), -7) << foreign.key;
+  }
+  std::map<std::string, std::string> types;
+  Values expected = {{"LastScore", 40}, {"Tutorial", 1}};
+  for (const ForeignValue& foreign : kForeignValues) expected[foreign.key] = -7;
+  EXPECT_EQ(TypedRows(path_, types), expected);
+  for (const auto& [key, type] : types) EXPECT_EQ(type, "integer") << key;
+  EXPECT_EQ(lines_.size(), kForeignValues.size()) << "reported at each start until saved";
+  store.reset();
+  lines_.clear();
+  ASSERT_NE(OpenStore(), nullptr);
+  EXPECT_TRUE(lines_.empty()) << "nothing left to report";
+}
+
+TEST_F(StoreTest, ValueSurvivesKillRightAfterSet) {
+  ASSERT_TRUE(KilledAfter(path_, Writing::kEachAlone, [](Store& store) {
+    return store.Set("HighScore", 4321).ok() && store.Set("LastScore", -5).ok();
+  }));
   // The store was never closed, so the values are only in the write-ahead log.
   EXPECT_TRUE(fs::exists(path_.string() + "-wal"));
   auto store = OpenStore();

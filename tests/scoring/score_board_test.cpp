@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/events.h"
 #include "support/board_fixture.h"
+#include "support/store_fixture.h"
 
 namespace gemtide {
 namespace {
@@ -72,6 +82,60 @@ INSTANTIATE_TEST_SUITE_P(Rounds, RecordTest,
                                            RecordCase{"Tie", 150, 3, 150, 3, 150, 3, false},
                                            RecordCase{"Lower", 900, 4, 300, 2, 900, 4, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The records in a file of the test's own.
+class RecordFileTest : public ScoreBoardTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("gemtide_record_file_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    path_ = folder_ / "store.sqlite3";
+    log_.SetQuiet(true);
+    log_.AddListener([this](std::string_view line) { lines_.emplace_back(line); });
+    store_ = std::move(Store::Open(path_, log_).value());
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path folder_, path_;
+  std::vector<std::string> lines_;
+};
+
+using testing::ReadTable;
+using testing::Values;
+
+TEST_F(RecordFileTest, ARoundsRecordsReachTheFileTogether) {
+  Play(100, 2, 150, 3);
+  // A kill may land right after any one write: the file must then hold the round's records
+  // all or none, never a last score without the best it set.
+  const Values before = {{"HighLevel", 2}, {"HighScore", 100}, {"Tutorial", 1}};
+  const Values after = {{"HighLevel", 3}, {"HighScore", 150}, {"LastScore", 150}, {"Tutorial", 1}};
+  std::vector<Values> seen;
+  engine_->events.AddListener([&](const Event& event) {
+    if (std::holds_alternative<StoreWritten>(event.data)) seen.push_back(ReadTable(path_));
+  });
+  Step(60);
+  ASSERT_EQ(seen.size(), 3u) << "the last score, the best score and the best level";
+  for (const Values& file : seen) EXPECT_TRUE(file == before || file == after);
+  EXPECT_EQ(ReadTable(path_), after);
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(RecordFileTest, ABestOfAnotherTypeIsBeatenByAnyRound) {
+  // As another program may leave it: text, which SQL ranks above every number.
+  testing::Exec(path_, "INSERT INTO kv VALUES('HighScore', 'lots')");
+  store_ = std::move(Store::Open(path_, log_).value());
+  store_->KeepHighest("HighScore");
+  ASSERT_EQ(lines_.size(), 1u);
+  Play(0, 0, 40, 1);
+  Step(60);
+  EXPECT_EQ(main->_BestScore->text->text, "0") << "shown as no record";
+  EXPECT_EQ(ReadTable(path_)["HighScore"], 40);
+  const std::vector<std::string> sounds = TakeSounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "BestScoreSound"), 1);
+}
 
 TEST_F(ScoreBoardTest, RecordsAreAnnouncedOncePerRoundForStrictlyGreaterValues) {
   ASSERT_TRUE(store_->Set("HighScore", 50));

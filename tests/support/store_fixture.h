@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,9 +17,13 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -85,6 +92,41 @@ inline void WriteStore(const fs::path& path, const Values& values) {
   Result<std::unique_ptr<Store>> store = Store::Open(path, log);
   ASSERT_TRUE(store.ok()) << store.error().message;
   for (const auto& [key, value] : values) EXPECT_TRUE((*store)->Set(key, value).ok()) << key;
+}
+
+enum class Writing { kEachAlone, kInABatch };
+
+// Makes `writes` on the store at `path` in a child process, which is killed right after them,
+// inside the batch that holds them back if `writing` asks for one.
+inline ::testing::AssertionResult KilledAfter(const fs::path& path, Writing writing,
+                                              const std::function<bool(Store&)>& writes) {
+  const pid_t child = fork();
+  if (child == -1) return ::testing::AssertionFailure() << "cannot fork";
+  if (child == 0) {
+    Log log;
+    log.SetQuiet(true);
+    Result<std::unique_ptr<Store>> store = Store::Open(path, log);
+    if (!store) _exit(1);
+    std::optional<Store::Batch> batch;
+    if (writing == Writing::kInABatch) batch.emplace(**store);
+    if (!writes(**store)) _exit(1);
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return ::testing::AssertionFailure() << "lost the child";
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "child status " << status << " (1: a write failed)";
+}
+
+// The store writes posted to `events` from now on, in order, as key and value.
+using StoreWrites = std::vector<std::pair<std::string, int>>;
+inline void CollectStoreWrites(Events& events, StoreWrites& told) {
+  events.AddListener([&told](const Event& e) {
+    if (const auto* write = std::get_if<StoreWritten>(&e.data)) {
+      told.emplace_back(write->key, write->value);
+    }
+  });
 }
 
 // True when the folder holds a file whose name contains ".damaged".
