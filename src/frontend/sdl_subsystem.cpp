@@ -46,8 +46,8 @@ Status CheckWindowDriver(std::string_view driver, const Environment& env) {
   const std::string why =
       tried.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : "cannot reach " + tried;
   return Error{"no display: " + why +
-               " (run with --headless to play without a window, or choose a video driver "
-               "with SDL_VIDEODRIVER)"};
+               " (use --headless to run without a window, or choose a video driver with "
+               "SDL_VIDEODRIVER)"};
 }
 
 }  // namespace gemtide

@@ -11,7 +11,7 @@ namespace gemtide {
 namespace {
 
 const std::string kHint =
-    " (run with --headless to play without a window, or choose a video driver with "
+    " (use --headless to run without a window, or choose a video driver with "
     "SDL_VIDEODRIVER)";
 
 struct DriverCase {
