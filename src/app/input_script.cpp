@@ -1,9 +1,11 @@
 #include "app/input_script.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace gemtide {
@@ -22,6 +24,29 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+// A word as an error shows it: its first bytes only, since a line may be any length, and
+// escaped, since a file may hold any bytes (a terminal would act on some).
+std::string Shown(std::string_view word) {
+  constexpr size_t kMostShown = 32;
+  std::string shown;
+  for (const char c : word.substr(0, kMostShown)) {
+    if (c == '"' || c == '\\') {
+      shown += {'\\', c};
+    } else if (c >= ' ' && c <= '~') {
+      shown += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+      shown += escaped;
+    }
+  }
+  return word.size() > kMostShown ? shown + "..." : shown;
+}
+
+std::string Quoted(std::string_view word) {
+  return '"' + Shown(word) + '"';
+}
+
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -38,6 +63,8 @@ bool ParseNumber(std::string_view text, T& out) {
 Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const std::string& file) {
   std::vector<ScriptEvent> events;
   size_t lineNumber = 0;
+  // Some editors open a UTF-8 file with a byte order mark.
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
   while (!text.empty()) {
     ++lineNumber;
     const size_t end = text.find('\n');
@@ -53,7 +80,7 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
     };
     ScriptEvent event{};
     if (!ParseNumber(words[0], event.frame))
-      return fail("expected a frame number, got \"" + std::string(words[0]) + "\"");
+      return fail("expected a frame number, got " + Quoted(words[0]));
     if (words.size() < 2) return fail("expected tap, tap-px or escape after the frame");
     const std::string_view kind = words[1];
     if (kind == "escape") {
@@ -63,10 +90,9 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
       event.kind = kind == "tap" ? ScriptEvent::Kind::Tap : ScriptEvent::Kind::TapPixels;
       if (words.size() != 4) return fail(std::string(kind) + " takes two coordinates: X Y");
       if (!ParseNumber(words[2], event.at.x) || !ParseNumber(words[3], event.at.y))
-        return fail("bad coordinates \"" + std::string(words[2]) + " " + std::string(words[3]) +
-                    "\"");
+        return fail("bad coordinates \"" + Shown(words[2]) + " " + Shown(words[3]) + "\"");
     } else {
-      return fail("unknown event \"" + std::string(kind) + "\" (tap, tap-px or escape)");
+      return fail("unknown event " + Quoted(kind) + " (tap, tap-px or escape)");
     }
     if (!events.empty()) {
       const ScriptEvent& last = events.back();
@@ -81,11 +107,23 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
 }
 
 Result<std::vector<ScriptEvent>> LoadInputScript(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
+                                                           std::fclose);
   if (!in) return Error{path.string() + ": cannot read the input script"};
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseInputScript(text.str(), path.string());
+  // Read in pieces up to one byte past the cap: the file's size may not be known (a pipe).
+  std::string text;
+  char piece[1 << 16];
+  while (text.size() <= kMaxInputScriptBytes) {
+    const size_t read = std::fread(piece, 1, sizeof piece, in.get());
+    text.append(piece, read);
+    if (read < sizeof piece) break;
+  }
+  if (std::ferror(in.get()))
+    return Error{path.string() + ": cannot read the input script: " + std::strerror(errno)};
+  if (text.size() > kMaxInputScriptBytes)
+    return Error{path.string() + ": the input script is larger than " +
+                 std::to_string(kMaxInputScriptBytes >> 20) + " MiB, the most it may hold"};
+  return ParseInputScript(text, path.string());
 }
 
 Input InputScript::For(uint64_t frame, const Camera& camera) {

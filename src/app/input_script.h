@@ -21,6 +21,9 @@ struct ScriptEvent {
   Vec2 at;  // world units for Tap, pixels for TapPixels
 };
 
+// A script holds a few events a second of play; what is larger is no script (/dev/zero, say).
+inline constexpr size_t kMaxInputScriptBytes = size_t{16} << 20;
+
 // Blank lines and '#' comments are allowed; events must come in frame order, and a frame
 // holds at most one tap. Errors name `file` and the line number.
 Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const std::string& file);

@@ -45,9 +45,22 @@ std::unique_ptr<Store> OpenStore(const Options& options, Log& log) {
   return store;
 }
 
-std::string FirstScene(const Options& options) {
+std::string FirstScene(const Options& options, const std::filesystem::path& sceneFolder) {
   if (!options.scene.empty()) return options.scene;
-  return std::filesystem::exists(SceneFolder() / "MainMenu.json") ? "MainMenu" : "Game";
+  return std::filesystem::exists(sceneFolder / "MainMenu.json") ? "MainMenu" : "Game";
+}
+
+// The first scene, once every scene that switches can reach from it has loaded too.
+Status LoadScenes(const Options& options, const EngineConfig& config, Engine& engine) {
+  Result<SceneData> first = LoadScene(config.sceneFolder, FirstScene(options, config.sceneFolder),
+                                      engine.registry, config.overrides);
+  if (!first) return first.error();
+  if (Status reachable =
+          CheckReachableScenes(*first, config.sceneFolder, engine.registry, config.overrides);
+      !reachable)
+    return reachable;
+  engine.LoadSceneData(std::move(*first));
+  return Status::Ok();
 }
 
 std::unique_ptr<HouseAds> OpenHouseAds(uint64_t seed, Store& store, Log& log) {
@@ -99,7 +112,7 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
   if (!s.store->path().empty()) s.log.OpenFile(LogFile(s.store->path()));
 
   EngineConfig config;
-  config.sceneFolder = SceneFolder();
+  config.sceneFolder = SceneFolder(ProcessEnvironment());
   config.developer = options.developer;
   config.seed =
       options.seed
@@ -128,7 +141,7 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
     s.trace = std::move(*trace);
   }
   s.log.Line("seed " + std::to_string(config.seed));
-  if (Status loaded = engine.LoadFirstScene(FirstScene(options)); !loaded)
+  if (Status loaded = LoadScenes(options, config, engine); !loaded)
     return ReportFailure(loaded.message());
 
   s.notice.emplace(*s.store, Camera{}.screen);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
+#include "platform/paths.h"
 #include "platform/result.h"
 
 namespace gemtide {
@@ -13,6 +15,8 @@ class SdlSubsystem {
  public:
   // flags: SDL_INIT_VIDEO, SDL_INIT_AUDIO, ...
   static Result<SdlSubsystem> Acquire(uint32_t flags);
+  // Video for a window: fails as CheckWindowDriver says when the window would show nothing.
+  static Result<SdlSubsystem> AcquireWindowVideo(const Environment& env);
   SdlSubsystem(SdlSubsystem&& other) noexcept : flags_(std::exchange(other.flags_, 0)) {}
   SdlSubsystem& operator=(SdlSubsystem&& other) noexcept;
   SdlSubsystem(const SdlSubsystem&) = delete;
@@ -22,5 +26,10 @@ class SdlSubsystem {
   explicit SdlSubsystem(uint32_t flags) : flags_(flags) {}
   uint32_t flags_ = 0;
 };
+
+// Whether the window may open on `driver`, the video driver SDL chose. SDL falls back to a
+// driver that shows nothing (offscreen, dummy) when it reaches no display: the window would
+// run unseen, so that is refused unless SDL_VIDEODRIVER asked for a driver.
+Status CheckWindowDriver(std::string_view driver, const Environment& env);
 
 }  // namespace gemtide

@@ -108,7 +108,9 @@ Status View::Create(const ViewOptions& options) {
   // An offscreen picture needs no display; a driver chosen by the environment still wins.
   if (!options.window && !SDL_GetHint(SDL_HINT_VIDEODRIVER))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  Result<SdlSubsystem> video = SdlSubsystem::Acquire(SDL_INIT_VIDEO);
+  Result<SdlSubsystem> video = options.window
+                                   ? SdlSubsystem::AcquireWindowVideo(ProcessEnvironment())
+                                   : SdlSubsystem::Acquire(SDL_INIT_VIDEO);
   if (!video) return video.error();
   video_ = std::make_unique<SdlSubsystem>(std::move(*video));
 

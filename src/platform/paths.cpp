@@ -83,6 +83,11 @@ fs::path SceneFolder() {
   return DataFolder() / "scenes";
 }
 
+fs::path SceneFolder(const Environment& env) {
+  if (const char* set = env.Get("GEMTIDE_SCENES"); set && *set) return set;
+  return SceneFolder();
+}
+
 fs::path AssetFolder() {
   return DataFolder() / "assets";
 }

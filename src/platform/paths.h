@@ -48,6 +48,9 @@ std::vector<OwnPath> OwnPaths(const std::filesystem::path& storePath, const Envi
 // The program's own read-only data: for now the source tree it was built from.
 std::filesystem::path DataFolder();
 std::filesystem::path SceneFolder();  // the scene files
+// The scene files a run plays: GEMTIDE_SCENES when it is set (tests point it at copies they
+// damage), else the program's own.
+std::filesystem::path SceneFolder(const Environment& env);
 std::filesystem::path AssetFolder();  // the art
 // The labels' fonts as the system's font packages install them: Comfortaa (fonts-comfortaa),
 // a rounded face that reads at a glance over the gems, and DejaVu Sans (fonts-dejavu-core),

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "support/program.h"
+
 namespace gemtide {
 namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 TEST(InputScriptTest, ReadsEveryKindWithCommentsAndBlankLines) {
   Result<std::vector<ScriptEvent>> events = ParseInputScript(
@@ -25,9 +35,13 @@ TEST(InputScriptTest, ReadsEveryKindWithCommentsAndBlankLines) {
 }
 
 struct BadLine {
-  const char* text;
-  const char* message;
+  std::string text;
+  std::string message;
 };
+
+void PrintTo(const BadLine& line, std::ostream* os) {
+  *os << line.message.substr(0, 80);
+}
 
 class InputScriptErrorTest : public ::testing::TestWithParam<BadLine> {};
 
@@ -54,6 +68,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"5 tap 1 1\n4 tap 1 1\n", "in.txt:2: events must be in frame order"},
         BadLine{"5 tap 1 1\n5 tap 2 2\n", "in.txt:2: two taps in frame 5"}));
 
+// A word is quoted short and escaped, whatever it holds: a script may be any file at all.
+INSTANTIATE_TEST_SUITE_P(
+    Quoting, InputScriptErrorTest,
+    ::testing::Values(
+        BadLine{std::string(100000, 'x') + " tap 1 2\n",
+                "in.txt:1: expected a frame number, got \"" + std::string(32, 'x') + "...\""},
+        BadLine{"\x00\x01\x7f\xff\x1b[2J tap 1 2\n"s,
+                "in.txt:1: expected a frame number, got \"\\x00\\x01\\x7f\\xff\\x1b[2J\""},
+        BadLine{"1 say\"\\hi\n",
+                "in.txt:1: unknown event \"say\\\"\\\\hi\" (tap, tap-px or escape)"},
+        BadLine{
+            "1 " + std::string(5000, 'z') + "\n",
+            "in.txt:1: unknown event \"" + std::string(32, 'z') + "...\" (tap, tap-px or escape)"},
+        BadLine{"1 tap " + std::string(40, '9') + "x \xc3\xa9\n",
+                "in.txt:1: bad coordinates \"" + std::string(32, '9') + "... \\xc3\\xa9\""},
+        // Exactly the longest word quoted whole.
+        BadLine{std::string(32, 'y') + " tap 1 2\n",
+                "in.txt:1: expected a frame number, got \"" + std::string(32, 'y') + "\""}));
+
+// UTF-8's byte order mark, which some editors write at the start of a file.
+const std::string kByteOrderMark = "\xef\xbb\xbf";
+
+// An editor's byte order mark opens the file only: elsewhere it is part of a word.
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMark, InputScriptErrorTest,
+    ::testing::Values(BadLine{kByteOrderMark + "x tap 1 2\n",
+                              "in.txt:1: expected a frame number, got \"x\""},
+                      BadLine{"1 tap 1 2\n" + kByteOrderMark + "5 tap 1 2\n",
+                              "in.txt:2: expected a frame number, got \"\\xef\\xbb\\xbf5\""},
+                      BadLine{kByteOrderMark + kByteOrderMark + "5 tap 1 2\n",
+                              "in.txt:1: expected a frame number, got \"\\xef\\xbb\\xbf5\""}));
+
+TEST(InputScriptTest, SkipsALeadingByteOrderMark) {
+  Result<std::vector<ScriptEvent>> events =
+      ParseInputScript(kByteOrderMark + "5 tap 1 2\n7 escape\n", "in.txt");
+  ASSERT_TRUE(events) << events.error().message;
+  ASSERT_EQ(events->size(), 2u);
+  EXPECT_EQ((*events)[0].frame, 5u);
+  EXPECT_EQ((*events)[0].at, (Vec2{1, 2}));
+  EXPECT_TRUE(ParseInputScript(kByteOrderMark, "in.txt")) << "a mark and nothing else is empty";
+}
+
 TEST(InputScriptTest, HandsOutEachFramesInput) {
   Camera camera;
   camera.position = {3.5f, 4, -10};
@@ -77,6 +133,55 @@ TEST(InputScriptTest, MissingFileIsAnError) {
   Result<std::vector<ScriptEvent>> events = LoadInputScript("/nonexistent/input.txt");
   ASSERT_FALSE(events);
   EXPECT_EQ(events.error().message, "/nonexistent/input.txt: cannot read the input script");
+}
+
+struct BadFile {
+  const char* name;
+  std::function<fs::path(const fs::path& dir)> make;  // the file, made in a fresh folder
+  std::string messageEnd;                             // after "<file>: "
+};
+
+void PrintTo(const BadFile& file, std::ostream* os) {
+  *os << file.name;
+}
+
+class InputScriptFileTest : public ::testing::TestWithParam<BadFile> {};
+
+// Reading stops at the cap, so an endless file ends the run at once with its reason.
+TEST_P(InputScriptFileTest, SaysWhyTheFileIsNoScript) {
+  const fs::path dir = testing::FreshFolder(std::string("input-script-") + GetParam().name);
+  const fs::path file = GetParam().make(dir);
+  Result<std::vector<ScriptEvent>> events = LoadInputScript(file);
+  ASSERT_FALSE(events);
+  EXPECT_EQ(events.error().message, file.string() + ": " + GetParam().messageEnd);
+}
+
+const std::string kTooLarge = "the input script is larger than 16 MiB, the most it may hold";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, InputScriptFileTest,
+    ::testing::Values(BadFile{"Folder", [](const fs::path& dir) { return dir; },
+                              "cannot read the input script: Is a directory"},
+                      BadFile{"Endless", [](const fs::path&) { return fs::path("/dev/zero"); },
+                              kTooLarge},
+                      BadFile{"OneByteTooLarge",
+                              [](const fs::path& dir) {
+                                const fs::path file = dir / "large.txt";
+                                std::ofstream(file) << "1 tap 1 2\n";
+                                fs::resize_file(file, kMaxInputScriptBytes + 1);
+                                return file;
+                              },
+                              kTooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputScriptTest, ReadsAScriptOfTheLargestSize) {
+  const fs::path file = testing::FreshFolder("input-script-largest") / "in.txt";
+  const std::string event = "3 tap 1 2\n";
+  std::ofstream(file) << event << std::string(kMaxInputScriptBytes - event.size(), '\n');
+  Result<std::vector<ScriptEvent>> events = LoadInputScript(file);
+  ASSERT_TRUE(events) << events.error().message;
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_EQ((*events)[0].frame, 3u);
 }
 
 }  // namespace
