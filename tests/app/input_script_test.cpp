@@ -25,6 +25,7 @@ TEST(InputScriptTest, ReadsEveryKindWithCommentsAndBlankLines) {
 }
 
 struct BadLine {
+  const char* name;
   const char* text;
   const char* message;
 };
@@ -40,19 +41,23 @@ TEST_P(InputScriptErrorTest, NamesTheFileAndTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, InputScriptErrorTest,
     ::testing::Values(
-        BadLine{"x tap 1 2\n", "in.txt:1: expected a frame number, got \"x\""},
-        BadLine{"-3 tap 1 2\n", "in.txt:1: expected a frame number, got \"-3\""},
-        BadLine{"\n\n4\n", "in.txt:3: expected tap, tap-px or escape after the frame"},
-        BadLine{"1 swipe 1 2\n", "in.txt:1: unknown event \"swipe\" (tap, tap-px or escape)"},
-        BadLine{"1 tap 1\n", "in.txt:1: tap takes two coordinates: X Y"},
-        BadLine{"1 tap-px 1 2 3\n", "in.txt:1: tap-px takes two coordinates: X Y"},
-        BadLine{"1 tap one 2\n", "in.txt:1: bad coordinates \"one 2\""},
-        BadLine{"1 tap nan 2\n", "in.txt:1: bad coordinates \"nan 2\""},
-        BadLine{"1 tap-px 1 -inf\n", "in.txt:1: bad coordinates \"1 -inf\""},
-        BadLine{"1 tap 1e39 0\n", "in.txt:1: bad coordinates \"1e39 0\""},
-        BadLine{"1 escape now\n", "in.txt:1: escape takes no coordinates"},
-        BadLine{"5 tap 1 1\n4 tap 1 1\n", "in.txt:2: events must be in frame order"},
-        BadLine{"5 tap 1 1\n5 tap 2 2\n", "in.txt:2: two taps in frame 5"}));
+        BadLine{"FrameNotANumber", "x tap 1 2\n", "in.txt:1: expected a frame number, got \"x\""},
+        BadLine{"NegativeFrame", "-3 tap 1 2\n", "in.txt:1: expected a frame number, got \"-3\""},
+        BadLine{"NoEvent", "\n\n4\n", "in.txt:3: expected tap, tap-px or escape after the frame"},
+        BadLine{"UnknownEvent", "1 swipe 1 2\n",
+                "in.txt:1: unknown event \"swipe\" (tap, tap-px or escape)"},
+        BadLine{"TapWithOneCoordinate", "1 tap 1\n", "in.txt:1: tap takes two coordinates: X Y"},
+        BadLine{"TapPixelsWithThree", "1 tap-px 1 2 3\n",
+                "in.txt:1: tap-px takes two coordinates: X Y"},
+        BadLine{"CoordinateAWord", "1 tap one 2\n", "in.txt:1: bad coordinates \"one 2\""},
+        BadLine{"CoordinateNaN", "1 tap nan 2\n", "in.txt:1: bad coordinates \"nan 2\""},
+        BadLine{"InfiniteCoordinate", "1 tap-px 1 -inf\n", "in.txt:1: bad coordinates \"1 -inf\""},
+        BadLine{"CoordinatePastAFloat", "1 tap 1e39 0\n", "in.txt:1: bad coordinates \"1e39 0\""},
+        BadLine{"EscapeWithCoordinates", "1 escape now\n", "in.txt:1: escape takes no coordinates"},
+        BadLine{"FramesOutOfOrder", "5 tap 1 1\n4 tap 1 1\n",
+                "in.txt:2: events must be in frame order"},
+        BadLine{"TwoTapsInAFrame", "5 tap 1 1\n5 tap 2 2\n", "in.txt:2: two taps in frame 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputScriptTest, HandsOutEachFramesInput) {
   Camera camera;
