@@ -16,7 +16,7 @@ class Events;
 
 class Log {
  public:
-  // A round writes about 60 KB (a line for every cleared gem): some twenty rounds a file, and
+  // A round writes about 15 KB (a line for every cleared gem): some seventy rounds a file, and
   // the log and its previous file together never take more than 2 MB.
   static constexpr std::uintmax_t kRotateBytes = 1 << 20;
 
