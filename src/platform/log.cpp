@@ -6,6 +6,12 @@
 
 namespace gemtide {
 
+void Log::SayStandardErrorInstead(const std::filesystem::path& path) const {
+  if (quiet_) return;
+  std::fprintf(stderr, "gemtide: cannot write the log %s; logging to standard error\n",
+               path.c_str());
+}
+
 Log::~Log() {
   if (file_) std::fclose(file_);
 }
@@ -15,9 +21,7 @@ void Log::OpenFile(const std::filesystem::path& path, std::uintmax_t rotateAt) {
   std::filesystem::create_directories(path.parent_path(), ec);
   std::FILE* f = std::fopen(path.c_str(), "a");
   if (!f) {
-    if (quiet_) return;
-    std::fprintf(stderr, "gemtide: cannot write the log %s; logging to standard error\n",
-                 path.c_str());
+    SayStandardErrorInstead(path);
     return;
   }
   if (file_) std::fclose(file_);
@@ -40,10 +44,7 @@ void Log::Rotate() {
   // log stays within its bound.
   file_ = std::fopen(path_.c_str(), "w");
   bytes_ = 0;
-  if (!file_ && !quiet_) {
-    std::fprintf(stderr, "gemtide: cannot write the log %s; logging to standard error\n",
-                 path_.c_str());
-  }
+  if (!file_) SayStandardErrorInstead(path_);
   if (ec) {
     Warn("cannot move the log " + path_.string() + " to " + previous.string() + " (" +
          ec.message() + "); it starts again");

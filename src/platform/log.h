@@ -42,6 +42,7 @@ class Log {
  private:
   void Write(std::string_view text);
   void Rotate();
+  void SayStandardErrorInstead(const std::filesystem::path& path) const;
 
   std::FILE* file_ = nullptr;
   std::filesystem::path path_;
