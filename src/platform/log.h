@@ -1,6 +1,8 @@
-// The diagnostic log: lines to a file beside the store, or to standard error.
+// The diagnostic log: lines to a file beside the store, or to standard error. The file is
+// rotated: past a size it becomes gemtide.log.1 (replacing the one before) and starts again.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,13 +16,18 @@ class Events;
 
 class Log {
  public:
+  // A round writes about 15 KB (a line for every cleared gem): some seventy rounds a file, and
+  // the log and its previous file together never take more than 2 MB.
+  static constexpr std::uintmax_t kRotateBytes = 1 << 20;
+
   Log() = default;  // writes to standard error
   ~Log();
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
 
-  // Appends to `path`; on failure keeps writing to standard error and says why there.
-  void OpenFile(const std::filesystem::path& path);
+  // Appends to `path`; on failure keeps writing to standard error and says why there. A line
+  // that would take the file past `rotateAt` bytes first moves it to `path` + ".1".
+  void OpenFile(const std::filesystem::path& path, std::uintmax_t rotateAt = kRotateBytes);
   void Line(std::string_view text);
   // Warnings go to standard error as well, since the player may need to act on them.
   void Warn(std::string_view text);
@@ -34,8 +41,13 @@ class Log {
 
  private:
   void Write(std::string_view text);
+  void Rotate();
+  void SayStandardErrorInstead(const std::filesystem::path& path) const;
 
   std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  std::uintmax_t bytes_ = 0;  // in the file: counted as written, so a line costs no file query
+  std::uintmax_t rotateAt_ = kRotateBytes;
   bool quiet_ = false;
   std::vector<std::function<void(std::string_view)>> listeners_;
 };

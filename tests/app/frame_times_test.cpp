@@ -39,6 +39,7 @@ TEST(FrameTimesTest, NothingShownOrOneFrameHasNoIntervals) {
 }
 
 struct DropCase {
+  const char* name;
   std::vector<double> periods;
   int64_t dropped;
 };
@@ -51,9 +52,12 @@ TEST_P(FrameTimesDropTest, CountsThePeriodsThatShowedNothingNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, FrameTimesDropTest,
-                         ::testing::Values(DropCase{{1, 1, 1}, 0}, DropCase{{0.6, 1.4, 1.49}, 0},
-                                           DropCase{{1, 1.51, 1}, 1}, DropCase{{2, 1, 3}, 3},
-                                           DropCase{{15}, 14}));
+                         ::testing::Values(DropCase{"Steady", {1, 1, 1}, 0},
+                                           DropCase{"JitterWithinHalfAPeriod", {0.6, 1.4, 1.49}, 0},
+                                           DropCase{"JustPastHalfAPeriod", {1, 1.51, 1}, 1},
+                                           DropCase{"TwoGaps", {2, 1, 3}, 3},
+                                           DropCase{"OneLongStall", {15}, 14}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameTimesTest, MedianAndNinetyNinthPercentileAreFramesThatWereSeen) {
   // 99 even frames and one long stall: the median ignores it, the 99th percentile does not

@@ -35,6 +35,7 @@ TEST(InputScriptTest, ReadsEveryKindWithCommentsAndBlankLines) {
 }
 
 struct BadLine {
+  std::string name;
   std::string text;
   std::string message;
 };
@@ -54,37 +55,41 @@ TEST_P(InputScriptErrorTest, NamesTheFileAndTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, InputScriptErrorTest,
     ::testing::Values(
-        BadLine{"x tap 1 2\n", "in.txt:1: expected a frame number, got \"x\""},
-        BadLine{"-3 tap 1 2\n", "in.txt:1: expected a frame number, got \"-3\""},
-        BadLine{"\n\n4\n", "in.txt:3: expected tap, tap-px or escape after the frame"},
-        BadLine{"1 swipe 1 2\n", "in.txt:1: unknown event \"swipe\" (tap, tap-px or escape)"},
-        BadLine{"1 tap 1\n", "in.txt:1: tap takes two coordinates: X Y"},
-        BadLine{"1 tap-px 1 2 3\n", "in.txt:1: tap-px takes two coordinates: X Y"},
-        BadLine{"1 tap one 2\n", "in.txt:1: bad coordinates \"one 2\""},
-        BadLine{"1 tap nan 2\n", "in.txt:1: bad coordinates \"nan 2\""},
-        BadLine{"1 tap-px 1 -inf\n", "in.txt:1: bad coordinates \"1 -inf\""},
-        BadLine{"1 tap 1e39 0\n", "in.txt:1: bad coordinates \"1e39 0\""},
-        BadLine{"1 escape now\n", "in.txt:1: escape takes no coordinates"},
-        BadLine{"5 tap 1 1\n4 tap 1 1\n", "in.txt:2: events must be in frame order"},
-        BadLine{"5 tap 1 1\n5 tap 2 2\n", "in.txt:2: two taps in frame 5"}));
+        BadLine{"FrameNotANumber", "x tap 1 2\n", "in.txt:1: expected a frame number, got \"x\""},
+        BadLine{"NegativeFrame", "-3 tap 1 2\n", "in.txt:1: expected a frame number, got \"-3\""},
+        BadLine{"NoEvent", "\n\n4\n", "in.txt:3: expected tap, tap-px or escape after the frame"},
+        BadLine{"UnknownEvent", "1 swipe 1 2\n",
+                "in.txt:1: unknown event \"swipe\" (tap, tap-px or escape)"},
+        BadLine{"TapWithOneCoordinate", "1 tap 1\n", "in.txt:1: tap takes two coordinates: X Y"},
+        BadLine{"TapPixelsWithThree", "1 tap-px 1 2 3\n",
+                "in.txt:1: tap-px takes two coordinates: X Y"},
+        BadLine{"CoordinateAWord", "1 tap one 2\n", "in.txt:1: bad coordinates \"one 2\""},
+        BadLine{"CoordinateNaN", "1 tap nan 2\n", "in.txt:1: bad coordinates \"nan 2\""},
+        BadLine{"InfiniteCoordinate", "1 tap-px 1 -inf\n", "in.txt:1: bad coordinates \"1 -inf\""},
+        BadLine{"CoordinatePastAFloat", "1 tap 1e39 0\n", "in.txt:1: bad coordinates \"1e39 0\""},
+        BadLine{"EscapeWithCoordinates", "1 escape now\n", "in.txt:1: escape takes no coordinates"},
+        BadLine{"FramesOutOfOrder", "5 tap 1 1\n4 tap 1 1\n",
+                "in.txt:2: events must be in frame order"},
+        BadLine{"TwoTapsInAFrame", "5 tap 1 1\n5 tap 2 2\n", "in.txt:2: two taps in frame 5"}),
+    [](const auto& info) { return info.param.name; });
 
 // A word is quoted short and escaped, whatever it holds: a script may be any file at all.
 INSTANTIATE_TEST_SUITE_P(
     Quoting, InputScriptErrorTest,
     ::testing::Values(
-        BadLine{std::string(100000, 'x') + " tap 1 2\n",
+        BadLine{"LongWord", std::string(100000, 'x') + " tap 1 2\n",
                 "in.txt:1: expected a frame number, got \"" + std::string(32, 'x') + "...\""},
-        BadLine{"\x00\x01\x7f\xff\x1b[2J tap 1 2\n"s,
+        BadLine{"BinaryBytes", "\x00\x01\x7f\xff\x1b[2J tap 1 2\n"s,
                 "in.txt:1: expected a frame number, got \"\\x00\\x01\\x7f\\xff\\x1b[2J\""},
-        BadLine{"1 say\"\\hi\n",
+        BadLine{"QuoteAndBackslash", "1 say\"\\hi\n",
                 "in.txt:1: unknown event \"say\\\"\\\\hi\" (tap, tap-px or escape)"},
         BadLine{
-            "1 " + std::string(5000, 'z') + "\n",
+            "LongEvent", "1 " + std::string(5000, 'z') + "\n",
             "in.txt:1: unknown event \"" + std::string(32, 'z') + "...\" (tap, tap-px or escape)"},
-        BadLine{"1 tap " + std::string(40, '9') + "x \xc3\xa9\n",
+        BadLine{"LongCoordinates", "1 tap " + std::string(40, '9') + "x \xc3\xa9\n",
                 "in.txt:1: bad coordinates \"" + std::string(32, '9') + "... \\xc3\\xa9\""},
         // Exactly the longest word quoted whole.
-        BadLine{std::string(32, 'y') + " tap 1 2\n",
+        BadLine{"LongestWordWhole", std::string(32, 'y') + " tap 1 2\n",
                 "in.txt:1: expected a frame number, got \"" + std::string(32, 'y') + "\""}));
 
 // UTF-8's byte order mark, which some editors write at the start of a file.
@@ -93,12 +98,13 @@ const std::string kByteOrderMark = "\xef\xbb\xbf";
 // An editor's byte order mark opens the file only: elsewhere it is part of a word.
 INSTANTIATE_TEST_SUITE_P(
     ByteOrderMark, InputScriptErrorTest,
-    ::testing::Values(BadLine{kByteOrderMark + "x tap 1 2\n",
+    ::testing::Values(BadLine{"Leading", kByteOrderMark + "x tap 1 2\n",
                               "in.txt:1: expected a frame number, got \"x\""},
-                      BadLine{"1 tap 1 2\n" + kByteOrderMark + "5 tap 1 2\n",
+                      BadLine{"MidFile", "1 tap 1 2\n" + kByteOrderMark + "5 tap 1 2\n",
                               "in.txt:2: expected a frame number, got \"\\xef\\xbb\\xbf5\""},
-                      BadLine{kByteOrderMark + kByteOrderMark + "5 tap 1 2\n",
-                              "in.txt:1: expected a frame number, got \"\\xef\\xbb\\xbf5\""}));
+                      BadLine{"Doubled", kByteOrderMark + kByteOrderMark + "5 tap 1 2\n",
+                              "in.txt:1: expected a frame number, got \"\\xef\\xbb\\xbf5\""}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(InputScriptTest, SkipsALeadingByteOrderMark) {
   Result<std::vector<ScriptEvent>> events =
@@ -172,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 return file;
                               },
                               kTooLarge}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return info.param.name; });
 
 TEST(InputScriptTest, ReadsAScriptOfTheLargestSize) {
   const fs::path file = testing::FreshFolder("input-script-largest") / "in.txt";

@@ -74,6 +74,7 @@ TEST(OptionsTest, NothingGivenMeansTheWindowAndDefaults) {
 }
 
 struct BadArgs {
+  const char* name;
   std::vector<std::string> args;
   const char* message;
 };
@@ -89,25 +90,39 @@ TEST_P(OptionsErrorTest, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, OptionsErrorTest,
     ::testing::Values(
-        BadArgs{{"--fast"}, "unknown option: --fast"},
-        BadArgs{{"--frames"}, "--frames: missing value"},
-        BadArgs{{"--frames", "ten"}, "--frames: expected a whole number, got \"ten\""},
-        BadArgs{{"--frames", "-5"}, "--frames: expected a whole number, got \"-5\""},
-        BadArgs{{"--seed", "12x"}, "--seed: expected a whole number, got \"12x\""},
-        BadArgs{{"--scene", ""}, "--scene: empty value"},
-        BadArgs{{"--screenshot", "a.png"}, "--screenshot and --screenshot-frame go together"},
-        BadArgs{{"--screenshot-frame", "3"}, "--screenshot and --screenshot-frame go together"},
-        BadArgs{{"game.json"}, "unknown option: game.json"},
-        BadArgs{{"--bot", "--input", "in.txt"},
+        BadArgs{"UnknownOption", {"--fast"}, "unknown option: --fast"},
+        BadArgs{"FramesWithoutValue", {"--frames"}, "--frames: missing value"},
+        BadArgs{"FramesNotANumber",
+                {"--frames", "ten"},
+                "--frames: expected a whole number, got \"ten\""},
+        BadArgs{
+            "FramesNegative", {"--frames", "-5"}, "--frames: expected a whole number, got \"-5\""},
+        BadArgs{
+            "SeedNotANumber", {"--seed", "12x"}, "--seed: expected a whole number, got \"12x\""},
+        BadArgs{"EmptyScene", {"--scene", ""}, "--scene: empty value"},
+        BadArgs{"ScreenshotWithoutFrame",
+                {"--screenshot", "a.png"},
+                "--screenshot and --screenshot-frame go together"},
+        BadArgs{"ScreenshotFrameWithoutFile",
+                {"--screenshot-frame", "3"},
+                "--screenshot and --screenshot-frame go together"},
+        BadArgs{"AFileNotAnOption", {"game.json"}, "unknown option: game.json"},
+        BadArgs{"BotThenInput",
+                {"--bot", "--input", "in.txt"},
                 "--bot and --input cannot go together: both would play"},
-        BadArgs{{"--input", "in.txt", "--bot"},
+        BadArgs{"InputThenBot",
+                {"--input", "in.txt", "--bot"},
                 "--bot and --input cannot go together: both would play"},
-        BadArgs{{"--rounds", "5"}, "--rounds goes with --bot"},
-        BadArgs{{"--bot", "--rounds", "0"}, "--rounds: expected at least 1"},
-        BadArgs{{"--bot", "--rounds", "many"}, "--rounds: expected a whole number, got \"many\""},
-        BadArgs{{"--headless", "--frame-times", "t.json"},
+        BadArgs{"RoundsWithoutBot", {"--rounds", "5"}, "--rounds goes with --bot"},
+        BadArgs{"NoRounds", {"--bot", "--rounds", "0"}, "--rounds: expected at least 1"},
+        BadArgs{"RoundsNotANumber",
+                {"--bot", "--rounds", "many"},
+                "--rounds: expected a whole number, got \"many\""},
+        BadArgs{"FrameTimesHeadless",
+                {"--headless", "--frame-times", "t.json"},
                 "--frame-times measures the window: not with --headless"},
-        BadArgs{{"--frame-times"}, "--frame-times: missing value"}));
+        BadArgs{"FrameTimesWithoutValue", {"--frame-times"}, "--frame-times: missing value"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // How a file of the program's own is named is the files' concern: here each output option is
 // checked, against files and folders, with a message that says which and whose.

@@ -129,6 +129,7 @@ TEST(BenchReportTest, ReadsMeasuredValues) {
 }
 
 struct BadInput {
+  const char* name;
   const char* what;
   std::string message;
 };
@@ -157,29 +158,39 @@ TEST_P(BenchReportErrorTest, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BenchReportErrorTest,
     ::testing::Values(
-        BadInput{R"([])", "targets: expected an object with a \"targets\" array"},
-        BadInput{R"({"targets": [{"what": "", "unit": "us", "below": 1}]})",
+        BadInput{"TargetsNotAnObject", R"([])",
+                 "targets: expected an object with a \"targets\" array"},
+        BadInput{"TargetWithoutName", R"({"targets": [{"what": "", "unit": "us", "below": 1}]})",
                  "target 1: missing \"name\""},
-        BadInput{R"({"targets": [{"name": "a", "what": "", "unit": "us", "below": "fast"}]})",
+        BadInput{"BelowNotANumber",
+                 R"({"targets": [{"name": "a", "what": "", "unit": "us", "below": "fast"}]})",
                  "target 1 (a): \"below\" has the wrong type"},
         BadInput{
+            "BelowAndAtLeast",
             R"({"targets": [{"name": "a", "what": "", "unit": "us", "below": 1, "atLeast": 2}]})",
             "target 1 (a): give one of \"below\" and \"atLeast\", not both"},
-        BadInput{R"(bench:{"context": {}})", "benchmarks: expected Google Benchmark's JSON output"},
-        BadInput{R"(bench:{"benchmarks": [{"run_name": "BM_A", "cpu_time": 1}]})",
+        BadInput{"BenchmarksMissing", R"(bench:{"context": {}})",
+                 "benchmarks: expected Google Benchmark's JSON output"},
+        BadInput{"BenchmarkWithoutTimeUnit",
+                 R"(bench:{"benchmarks": [{"run_name": "BM_A", "cpu_time": 1}]})",
                  "BM_A: missing \"time_unit\""},
         BadInput{
+            "TargetUnitNotATime",
             R"(bench:{"benchmarks": [{"run_name": "BM_A", "cpu_time": 1, "time_unit": "ns"}]})",
             "BM_A: its target's unit \"MB\" is not a time"},
-        BadInput{R"(frames:{"intervalMs": {"median": 1, "p99": 2}})",
+        BadInput{"FrameTimesWithoutWork", R"(frames:{"intervalMs": {"median": 1, "p99": 2}})",
                  "frame times: missing \"workMs\""},
-        BadInput{R"(frames:{"intervalMs": {"median": 1}, "workMs": {}, "dropped": 0, "shown": 1})",
+        BadInput{"FrameTimesWithoutP99",
+                 R"(frames:{"intervalMs": {"median": 1}, "workMs": {}, "dropped": 0, "shown": 1})",
                  "frame times: missing \"p99\""},
-        BadInput{"value:memory.peak", "\"memory.peak\": expected name=number [unit]"},
-        BadInput{"value:=3", "\"=3\": expected name=number [unit]"},
-        BadInput{"value:fps=fast", "\"fps=fast\": expected a number after '='"},
-        BadInput{"value:fps=12MB", "\"fps=12MB\": expected a number after '='"},
-        BadInput{"value:fps=nan", "\"fps=nan\": expected a number after '='"}));
+        BadInput{"ValueWithoutEquals", "value:memory.peak",
+                 "\"memory.peak\": expected name=number [unit]"},
+        BadInput{"ValueWithoutName", "value:=3", "\"=3\": expected name=number [unit]"},
+        BadInput{"ValueNotANumber", "value:fps=fast", "\"fps=fast\": expected a number after '='"},
+        BadInput{"ValueWithAUnitGlued", "value:fps=12MB",
+                 "\"fps=12MB\": expected a number after '='"},
+        BadInput{"ValueNaN", "value:fps=nan", "\"fps=nan\": expected a number after '='"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gemtide::bench

@@ -21,23 +21,27 @@ TEST(QuatTest, EulerAppliesZThenXThenY) {
 }
 
 struct TowardsCase {
+  const char* name;
   float target, maxDegrees, expected;
 };
 
 class RotateTowardsTest : public ::testing::TestWithParam<TowardsCase> {};
 
 TEST_P(RotateTowardsTest, TurnsByAtMostTheLimit) {
-  const auto [target, maxDegrees, expected] = GetParam();
+  const auto [name, target, maxDegrees, expected] = GetParam();
   const Quat q = Quat::RotateTowards(Quat::Identity(), Quat::AngleAxisZ(target), maxDegrees);
   EXPECT_NEAR(q.ZDegrees(), expected, 1e-3);
 }
 
 // The flapping character's tilts: towards +-90 by at most a speed in degrees.
 INSTANTIATE_TEST_SUITE_P(Tilts, RotateTowardsTest,
-                         ::testing::Values(TowardsCase{90, 30, 30}, TowardsCase{90, 90, 90},
-                                           TowardsCase{90, 400, 90},
-                                           TowardsCase{-90, 22.5f, -22.5f}, TowardsCase{-90, 0, 0},
-                                           TowardsCase{0, 10, 0}));
+                         ::testing::Values(TowardsCase{"ByTheLimit", 90, 30, 30},
+                                           TowardsCase{"LimitReachesTheTarget", 90, 90, 90},
+                                           TowardsCase{"NeverPastTheTarget", 90, 400, 90},
+                                           TowardsCase{"NoseDown", -90, 22.5f, -22.5f},
+                                           TowardsCase{"ZeroLimitStays", -90, 0, 0},
+                                           TowardsCase{"AtTheTargetStays", 0, 10, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuatTest, NormalizedKeepsDirectionAndFixesLength) {
   const Quat q = Quat{0, 0, 1000, 100}.Normalized();

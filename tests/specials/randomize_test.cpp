@@ -103,7 +103,7 @@ TEST_P(RandomizeAttemptTest, MakesBoundPlusOneAttemptsOneSwapEachThenRefills) {
 INSTANTIATE_TEST_SUITE_P(Randomize, RandomizeAttemptTest, ::testing::Values(-3, -1, 0, 1, 4),
                          [](const auto& info) {
                            const int n = info.param;
-                           return (n < 0 ? "Minus" : "") + std::to_string(n < 0 ? -n : n);
+                           return (n < 0 ? "BoundMinus" : "Bound") + std::to_string(n < 0 ? -n : n);
                          });
 
 TEST_F(RandomizeTest, StoppedGameTimeHoldsTheShuffle) {
