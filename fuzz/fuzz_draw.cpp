@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "frontend/view.h"
+#include "fuzz_mutator.h"
 #include "fuzz_run.h"
 
 namespace {
@@ -15,10 +16,15 @@ constexpr int kDrawEvery = 40;  // frames, so that ten are drawn
 
 }  // namespace
 
+// Offscreen whatever the environment says: a display driver would need a display.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned seed) {
+  return gemtide::fuzz::MutateShape(data, size, maxSize, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

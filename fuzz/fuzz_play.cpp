@@ -6,7 +6,13 @@
 #include <memory>
 #include <string_view>
 
+#include "fuzz_mutator.h"
 #include "fuzz_run.h"
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned seed) {
+  return gemtide::fuzz::MutateShape(data, size, maxSize, seed);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gemtide::fuzz;

@@ -28,19 +28,23 @@ namespace gemtide::fuzz {
 // game's own is a finding of libFuzzer's -timeout.
 inline constexpr int kPlayFrames = 400;
 
-// The input's --set lines (empty lines skipped); none if a line is not one.
-inline std::optional<std::vector<FieldOverride>> OverrideLines(std::string_view text) {
-  std::vector<FieldOverride> overrides;
-  while (!text.empty()) {
+// At most this many --set lines are tried: each costs a parse of the game's scene.
+inline constexpr int kMaxSetLines = 16;
+
+// The input's --set lines that the game's scene takes, each tried on its own; the others are
+// dropped (the game would refuse to start), so that nearly every mutation of them still plays.
+inline std::vector<FieldOverride> AcceptedOverrides(std::string_view text,
+                                                    const BehaviourRegistry& registry) {
+  static const std::string game = SourceFile("scenes/Game.json");
+  std::vector<FieldOverride> accepted;
+  for (int line = 0; line < kMaxSetLines && !text.empty(); ++line) {
     const size_t end = std::min(text.find('\n'), text.size());
-    if (end > 0) {
-      Result<FieldOverride> set = ParseFieldOverride(text.substr(0, end));
-      if (!set) return std::nullopt;
-      overrides.push_back(std::move(set.value()));
-    }
+    Result<FieldOverride> set = ParseFieldOverride(text.substr(0, end));
+    if (set && ParseScene(game, "scenes/Game.json", registry, {set.value()}).ok())
+      accepted.push_back(std::move(set.value()));
     text.remove_prefix(std::min(end + 1, text.size()));
   }
-  return overrides;
+  return accepted;
 }
 
 inline bool IsSceneText(std::string_view text) {
@@ -77,14 +81,16 @@ class FuzzedRun {
   // Null when the input holds nothing the game would load, or a board too large to play.
   static std::unique_ptr<FuzzedRun> Open(std::string_view input) {
     const bool scene = IsSceneText(input);
-    std::optional<std::vector<FieldOverride>> overrides =
-        scene ? std::vector<FieldOverride>{} : OverrideLines(input);
-    if (!overrides) return nullptr;
-    std::unique_ptr<FuzzedRun> run(new FuzzedRun(*overrides));
+    std::vector<FieldOverride> overrides;
+    if (!scene) {
+      overrides = AcceptedOverrides(input, GameRegistry());
+      if (overrides.empty()) return nullptr;
+    }
+    std::unique_ptr<FuzzedRun> run(new FuzzedRun(overrides));
     Engine& engine = *run->engine_;
     // The game's own scene is read from its folder, as the game reads it.
     Result<SceneData> data = scene ? ParseScene(input, "fuzz.json", engine.registry)
-                                   : LoadScene(kSceneFolder, "Game", engine.registry, *overrides);
+                                   : LoadScene(kSceneFolder, "Game", engine.registry, overrides);
     if (!data || LargestBoard(data.value()) > kMaxPlayedCells) return nullptr;
     engine.LoadSceneData(std::move(data.value()));
     return run;
