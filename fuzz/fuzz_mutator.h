@@ -48,17 +48,20 @@ inline const std::vector<std::string>& GameSceneNames() {
 // not the tail of a word such as a note name ("E6") or a sprite's ("gem-2").
 inline std::vector<std::pair<size_t, size_t>> Numbers(std::string_view text) {
   auto inWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  // Whether what stands at `at` begins a token rather than continuing a word or a number.
+  auto begins = [&](size_t at) {
+    return at == 0 || (!inWord(text[at - 1]) && text[at - 1] != '.');
+  };
   std::vector<std::pair<size_t, size_t>> numbers;
   for (size_t i = 0; i < text.size();) {
-    const bool starts = std::isdigit(static_cast<unsigned char>(text[i])) &&
-                        (i == 0 || (!inWord(text[i - 1]) && text[i - 1] != '.'));
-    if (!starts) {
+    const bool negative = i > 0 && text[i - 1] == '-';
+    if (!std::isdigit(static_cast<unsigned char>(text[i])) || !begins(negative ? i - 1 : i)) {
       ++i;
       continue;
     }
-    const size_t begin = i > 0 && text[i - 1] == '-' ? i - 1 : i;
-    while (i < text.size() &&
-           (std::isdigit(static_cast<unsigned char>(text[i])) || std::strchr(".eE+-", text[i])))
+    const size_t begin = negative ? i - 1 : i;
+    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) ||
+                               std::string_view(".eE+-").find(text[i]) != std::string_view::npos))
       ++i;
     numbers.emplace_back(begin, i - begin);
   }
