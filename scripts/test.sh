@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds, and runs every test through CTest: once in a plain
 # build with warnings as errors, once under AddressSanitizer and UndefinedBehaviorSanitizer;
-# then the parsers' fuzzers run for a bounded time each.
+# then the fuzzers (the parsers', and the game's that play and draw what they parse) run side by
+# side for a bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,6 +25,6 @@ fi
 if [ "${GEMTIDE_SKIP_FUZZ:-0}" != 1 ]; then
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
     -DGEMTIDE_FUZZ=ON -DGEMTIDE_BENCH=OFF -DGEMTIDE_WERROR=ON >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_scene fuzz_set fuzz_input
-  ctest --test-dir build-fuzz --output-on-failure -L fuzz -j 3
+  cmake --build build-fuzz -j "$jobs" --target fuzzers
+  ctest --test-dir build-fuzz --output-on-failure -L fuzz -j 5
 fi

@@ -79,8 +79,10 @@ ArtPrefetch::ArtPrefetch(const std::filesystem::path& folder, unsigned threads)
   }
   // The longest to draw bounds the wait; a file's size is a fair guess at it.
   std::ranges::sort(files, std::greater{});
-  for (const auto& [size, path] : files)
-    pending_.emplace(path.stem().string(), workers_.Submit([path] { return LoadSvgArt(path); }));
+  // A named capture: clang 14 cannot capture a structured binding.
+  for (const auto& [size, file] : files)
+    pending_.emplace(file.stem().string(),
+                     workers_.Submit([path = file] { return LoadSvgArt(path); }));
 }
 
 ArtPrefetch::~ArtPrefetch() = default;
