@@ -1,8 +1,10 @@
 #include "app/input_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <type_traits>
 
@@ -33,10 +35,15 @@ bool ParseNumber(std::string_view text, T& out) {
     return true;
 }
 
+constexpr std::pair<std::string_view, Key> kKeyNames[] = {
+    {"up", Key::Up},       {"down", Key::Down},   {"left", Key::Left}, {"right", Key::Right},
+    {"enter", Key::Enter}, {"space", Key::Space}, {"tab", Key::Tab},   {"p", Key::P}};
+
 }  // namespace
 
 Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const std::string& file) {
   std::vector<ScriptEvent> events;
+  std::optional<uint64_t> tapFrame;  // the frame of the last tap
   size_t lineNumber = 0;
   while (!text.empty()) {
     ++lineNumber;
@@ -54,7 +61,7 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
     ScriptEvent event{};
     if (!ParseNumber(words[0], event.frame))
       return fail("expected a frame number, got \"" + std::string(words[0]) + "\"");
-    if (words.size() < 2) return fail("expected tap, tap-px or escape after the frame");
+    if (words.size() < 2) return fail("expected tap, tap-px, key or escape after the frame");
     const std::string_view kind = words[1];
     if (kind == "escape") {
       if (words.size() != 2) return fail("escape takes no coordinates");
@@ -65,16 +72,27 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
       if (!ParseNumber(words[2], event.at.x) || !ParseNumber(words[3], event.at.y))
         return fail("bad coordinates \"" + std::string(words[2]) + " " + std::string(words[3]) +
                     "\"");
+    } else if (kind == "key") {
+      event.kind = ScriptEvent::Kind::Key;
+      const auto* named =
+          words.size() == 3
+              ? std::ranges::find(kKeyNames, words[2], &std::pair<std::string_view, Key>::first)
+              : std::end(kKeyNames);
+      if (named == std::end(kKeyNames))
+        return fail("key takes one of up, down, left, right, enter, space, tab or p");
+      event.key = named->second;
     } else {
-      return fail("unknown event \"" + std::string(kind) + "\" (tap, tap-px or escape)");
+      return fail("unknown event \"" + std::string(kind) + "\" (tap, tap-px, key or escape)");
     }
+    const bool tap =
+        event.kind == ScriptEvent::Kind::Tap || event.kind == ScriptEvent::Kind::TapPixels;
     if (!events.empty()) {
       const ScriptEvent& last = events.back();
       if (event.frame < last.frame) return fail("events must be in frame order");
-      if (event.frame == last.frame && event.kind != ScriptEvent::Kind::Escape &&
-          last.kind != ScriptEvent::Kind::Escape)
+      if (tap && tapFrame == event.frame)
         return fail("two taps in frame " + std::to_string(event.frame));
     }
+    if (tap) tapFrame = event.frame;
     events.push_back(event);
   }
   return events;
@@ -102,6 +120,9 @@ Input InputScript::For(uint64_t frame, const Camera& camera) {
         break;
       case ScriptEvent::Kind::TapPixels:
         input.Press(e.at);
+        break;
+      case ScriptEvent::Kind::Key:
+        input.keysDown.Add(e.key);
         break;
     }
   }

@@ -1,5 +1,7 @@
 // Scripted input for headless runs: one event a line, "FRAME tap X Y" (world coordinates),
-// "FRAME tap-px X Y" (screen pixels, origin bottom left) or "FRAME escape".
+// "FRAME tap-px X Y" (screen pixels, origin bottom left), "FRAME key NAME" (a key the keyboard
+// plays with: up, down, left, right, enter, space, tab or p; the cursor's first key only shows
+// it) or "FRAME escape".
 #pragma once
 
 #include <cstdint>
@@ -15,10 +17,11 @@
 namespace gemtide {
 
 struct ScriptEvent {
-  enum class Kind { Tap, TapPixels, Escape };
+  enum class Kind { Tap, TapPixels, Key, Escape };
   uint64_t frame;
   Kind kind;
   Vec2 at;  // world units for Tap, pixels for TapPixels
+  Key key;  // for Key
 };
 
 // Blank lines and '#' comments are allowed; events must come in frame order, and a frame
