@@ -18,6 +18,7 @@ namespace {
 constexpr float kCellRing = 1.04f;      // world units: just outside the gem, inside the gaps
 constexpr float kButtonMargin = 0.12f;  // world units around a button's art
 constexpr float kCellCorner = 0.28f, kButtonCorner = 0.5f;  // of the ring's height
+constexpr float kPanelSide = 2.5f, kPanelCorner = 0.35f;    // world units
 // A light ring on a dark one reads on every gem and background.
 constexpr Color kRingInk{0.06f, 0.04f, 0.18f, 0.85f}, kRingLight{1, 0.98f, 0.9f, 1};
 constexpr float kInkPixels = 7, kLightPixels = 3.5f;
@@ -64,8 +65,11 @@ void AddButton(const Camera& camera, const ObjectRef& button, std::vector<KeyTar
     centre = centre + Vec3{(0.5f - sprite.pivot.x) * size.x, (0.5f - sprite.pivot.y) * size.y, 0};
   }
   size = size + Vec2{2 * kButtonMargin, 2 * kButtonMargin};
+  // Round or pill-shaped round a button, a panel's gentle corners round a panel.
+  const float shortSide = std::min(size.x, size.y);
+  const float corner = shortSide < kPanelSide ? shortSide / 2 : kPanelCorner;
   to.push_back(
-      {object->name, camera.WorldToScreen(at), RingAround(camera, centre, size), kButtonCorner});
+      {object->name, camera.WorldToScreen(at), RingAround(camera, centre, size), corner / size.y});
 }
 
 // Where the bot and a player close the house interstitial: its button at the top right.
@@ -142,6 +146,10 @@ KeyScreen ScreenOf(const Engine& engine) {
     AddGame(engine, *main, screen);
   else if (const MainMenu* menu = FindBehaviour<MainMenu>(engine.world))
     AddButton(engine.camera, menu->_PlayButton, screen.buttons);
+  // Objects bound to an operation on a press, such as the score board's tips button.
+  for (const ObjectRef& object : engine.world.Objects())
+    if (Live(object) && object->onPress && object->collider)
+      AddButton(engine.camera, object, screen.buttons);
   const float height = engine.camera.screen.y;
   for (const Gui::Button& button : engine.gui.Buttons()) {
     const GuiRect& r = button.rect;

@@ -32,8 +32,9 @@ struct KeyScreen {
   std::optional<Vec2> pause;       // where P presses, when the pause button is in view
 };
 
-// The board of a game, the buttons standing in view, an advert's close button (which alone
-// takes presses while the advert covers the screen), and the interface pass's buttons.
+// The board of a game, the buttons standing in view (the screen's own, and objects bound to an
+// operation on a press), an advert's close button (which alone takes presses while the advert
+// covers the screen), and the interface pass's buttons.
 KeyScreen ScreenOf(const Engine& engine);
 // Cell (x, y) stands at world (x, y).
 KeyTarget CellTarget(const Camera& camera, BoardCell cell);
