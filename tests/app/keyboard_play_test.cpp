@@ -348,6 +348,16 @@ TEST_F(KeyboardScreensTest, EachOfThePauseMenusButtonsDoesWhatItsTapDoes) {
   }
 }
 
+TEST_F(KeyboardScreensTest, PPausesAndResumes) {
+  Main* main = PauseMenu();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(main->isPaused);
+  Keys({Key::P});
+  Step(60);
+  EXPECT_FALSE(main->isPaused);
+  EXPECT_EQ(engine_->timeScale, 1);
+}
+
 TEST_F(KeyboardScreensTest, TheScoreBoardsButtonsAndItsTipsButtonAreReached) {
   Main* main = StartRound();
   ASSERT_NE(main, nullptr);
@@ -427,7 +437,7 @@ class KeyboardSameAsTapTest : public ::testing::TestWithParam<SameAsTapCase> {};
 
 TEST_P(KeyboardSameAsTapTest, AKeyPressMakesTheStateAndTraceOfTheTap) {
   const SameAsTapCase& c = GetParam();
-  const std::filesystem::path folder = FreshFolder("keyboard-same-as-tap");
+  const std::filesystem::path folder = FreshFolder(std::string("keyboard-same-as-tap-") + c.name);
   SeededRound keyed(folder / "keys.jsonl"), tapped(folder / "taps.jsonl"),
       untouched(folder / "none.jsonl");
   // Past the countdown, with the cursor shown by a key the game does not see.
