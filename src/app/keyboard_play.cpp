@@ -99,7 +99,8 @@ void AddGame(const Engine& engine, const Main& main, KeyScreen& screen) {
     for (const ObjectRef* button : {&main._PlayButton, &main._ReloadButton, &main._MenuButton})
       AddButton(camera, *button, screen.buttons);
   } else {
-    screen.board = BoardCell{main._gridWidth, main._gridHeight};
+    if (main._gridWidth > 0 && main._gridHeight > 0)
+      screen.board = BoardCell{main._gridWidth, main._gridHeight};
     AddButton(camera, main._PauseButton, screen.buttons);
   }
 }
