@@ -1,11 +1,13 @@
 #include "app/input_script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace gemtide {
@@ -58,10 +60,15 @@ bool ParseNumber(std::string_view text, T& out) {
     return true;
 }
 
+constexpr std::pair<std::string_view, Key> kKeyNames[] = {
+    {"up", Key::Up},       {"down", Key::Down},   {"left", Key::Left}, {"right", Key::Right},
+    {"enter", Key::Enter}, {"space", Key::Space}, {"tab", Key::Tab},   {"p", Key::P}};
+
 }  // namespace
 
 Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const std::string& file) {
   std::vector<ScriptEvent> events;
+  std::optional<uint64_t> tapFrame;  // the frame of the last tap
   size_t lineNumber = 0;
   // Some editors open a UTF-8 file with a byte order mark.
   if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
@@ -81,7 +88,7 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
     ScriptEvent event{};
     if (!ParseNumber(words[0], event.frame))
       return fail("expected a frame number, got " + Quoted(words[0]));
-    if (words.size() < 2) return fail("expected tap, tap-px or escape after the frame");
+    if (words.size() < 2) return fail("expected tap, tap-px, key or escape after the frame");
     const std::string_view kind = words[1];
     if (kind == "escape") {
       if (words.size() != 2) return fail("escape takes no coordinates");
@@ -91,16 +98,27 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
       if (words.size() != 4) return fail(std::string(kind) + " takes two coordinates: X Y");
       if (!ParseNumber(words[2], event.at.x) || !ParseNumber(words[3], event.at.y))
         return fail("bad coordinates \"" + Shown(words[2]) + " " + Shown(words[3]) + "\"");
+    } else if (kind == "key") {
+      event.kind = ScriptEvent::Kind::Key;
+      const auto* named =
+          words.size() == 3
+              ? std::ranges::find(kKeyNames, words[2], &std::pair<std::string_view, Key>::first)
+              : std::end(kKeyNames);
+      if (named == std::end(kKeyNames))
+        return fail("key takes one of up, down, left, right, enter, space, tab or p");
+      event.key = named->second;
     } else {
-      return fail("unknown event " + Quoted(kind) + " (tap, tap-px or escape)");
+      return fail("unknown event " + Quoted(kind) + " (tap, tap-px, key or escape)");
     }
+    const bool tap =
+        event.kind == ScriptEvent::Kind::Tap || event.kind == ScriptEvent::Kind::TapPixels;
     if (!events.empty()) {
       const ScriptEvent& last = events.back();
       if (event.frame < last.frame) return fail("events must be in frame order");
-      if (event.frame == last.frame && event.kind != ScriptEvent::Kind::Escape &&
-          last.kind != ScriptEvent::Kind::Escape)
+      if (tap && tapFrame == event.frame)
         return fail("two taps in frame " + std::to_string(event.frame));
     }
+    if (tap) tapFrame = event.frame;
     events.push_back(event);
   }
   return events;
@@ -140,6 +158,9 @@ Input InputScript::For(uint64_t frame, const Camera& camera) {
         break;
       case ScriptEvent::Kind::TapPixels:
         input.Press(e.at);
+        break;
+      case ScriptEvent::Kind::Key:
+        input.keysDown.Add(e.key);
         break;
     }
   }

@@ -1,5 +1,7 @@
 // Scripted input for headless runs: one event a line, "FRAME tap X Y" (world coordinates),
-// "FRAME tap-px X Y" (screen pixels, origin bottom left) or "FRAME escape".
+// "FRAME tap-px X Y" (screen pixels, origin bottom left), "FRAME key NAME" (a key the keyboard
+// plays with: up, down, left, right, enter, space, tab or p; the cursor's first key only shows
+// it) or "FRAME escape".
 #pragma once
 
 #include <cstdint>
@@ -15,10 +17,11 @@
 namespace gemtide {
 
 struct ScriptEvent {
-  enum class Kind { Tap, TapPixels, Escape };
+  enum class Kind { Tap, TapPixels, Key, Escape };
   uint64_t frame;
   Kind kind;
   Vec2 at;  // world units for Tap, pixels for TapPixels
+  Key key;  // for Key
 };
 
 // A script holds a few events a second of play; what is larger is no script (/dev/zero, say).

@@ -13,18 +13,22 @@ void WindowSource::FromWindow(const Input& window) {
   } else if (!pending_.Pressed()) {
     pending_.pointer = window.pointer;
   }
+  if (window.Pressed() || window.pointer != lastPointer_) keyboard_.PointerUsed();
   lastPointer_ = window.pointer;
 }
 
-Input WindowSource::Next(const Engine&) {
-  const Input taken = pending_;
+Input WindowSource::Next(const Engine& engine) {
+  Input taken = pending_;
   pending_ = Input{};
   pending_.pointer = lastPointer_;
+  keyboard_.Apply(engine, taken);
   return taken;
 }
 
 Input ScriptSource::Next(const Engine& engine) {
-  return script_.For(engine.framesRun(), engine.camera);
+  Input input = script_.For(engine.framesRun(), engine.camera);
+  keyboard_.Apply(engine, input);
+  return input;
 }
 
 Input BotSource::Next(const Engine& engine) {

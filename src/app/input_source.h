@@ -1,11 +1,13 @@
 // Where a run's presses come from, chosen once when it opens: the window, an input script or
-// the bot. A replay, or a keyboard cursor over the board, is one more source.
+// the bot. A replay is one more source. The window's and a script's keys move the keyboard's
+// cursor, whose presses are taps like the pointer's.
 #pragma once
 
 #include <utility>
 
 #include "app/bot.h"
 #include "app/input_script.h"
+#include "app/keyboard_play.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 
@@ -18,6 +20,8 @@ class InputSource {
   virtual void FromWindow(const Input& window) = 0;
   // The input of the frame the engine runs next (engine.framesRun()).
   virtual Input Next(const Engine& engine) = 0;
+  // The keyboard's cursor, for the view to draw; none for a source without keys.
+  virtual const KeyboardPlay* Keyboard() const { return nullptr; }
 };
 
 // The player at the window. Presses between two frames are kept until a frame takes them, so
@@ -26,10 +30,12 @@ class WindowSource final : public InputSource {
  public:
   void FromWindow(const Input& window) override;
   Input Next(const Engine& engine) override;
+  const KeyboardPlay* Keyboard() const override { return &keyboard_; }
 
  private:
   Input pending_;
   Vec2 lastPointer_;  // where the last poll saw the pointer
+  KeyboardPlay keyboard_;
 };
 
 // An input script's events, each at its frame; the window's presses are not its own.
@@ -38,9 +44,11 @@ class ScriptSource final : public InputSource {
   explicit ScriptSource(InputScript script) : script_(std::move(script)) {}
   void FromWindow(const Input&) override {}
   Input Next(const Engine& engine) override;
+  const KeyboardPlay* Keyboard() const override { return &keyboard_; }
 
  private:
   InputScript script_;
+  KeyboardPlay keyboard_;
 };
 
 // The bot's presses; of the window's, only the back key, so that the demo still quits on it.

@@ -44,7 +44,9 @@ std::string Usage() {
          "                        $XDG_DATA_HOME/gemtide/store.sqlite3)\n"
          "  --set B.f=VALUE       override field f of behaviour B in every scene (repeatable)\n"
          "  --input FILE          scripted input: 'FRAME tap X Y', 'FRAME tap-px X Y',\n"
-         "                        'FRAME escape', one a line; '#' starts a comment\n"
+         "                        'FRAME key NAME' (up, down, left, right, enter,\n"
+         "                        space, tab, p), 'FRAME escape', one a line; '#'\n"
+         "                        starts a comment\n"
          "  --dump FILE           write the state as JSON when the run ends\n"
          "  --trace FILE          write one JSON event a line (sounds, messages, scenes,\n"
          "                        store writes, log lines, quit)\n"
@@ -62,7 +64,10 @@ std::string Usage() {
          "                        (events, simulation, drawing) and their summary as JSON\n"
          "  --help                print this help\n"
          "  --version             print the version\n"
-         "In the window: F11 toggles fullscreen, M mutes, Escape quits.\n";
+         "In the window: F11 toggles fullscreen, M mutes, Escape quits. The arrows\n"
+         "(or WASD) move a cursor over the board and Tab over the buttons; Enter or\n"
+         "Space presses, P pauses. A gamepad: D-pad, A presses, B is Escape, Start\n"
+         "pauses.\n";
 }
 
 Result<Options> ParseOptions(const std::vector<std::string>& args) {

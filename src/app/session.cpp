@@ -31,11 +31,21 @@ Clock::time_point At(Clock::time_point started, double seconds) {
          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+// What the app draws over the scene: the store's notice and the keyboard's cursor.
+std::vector<Panel> Overlay(Session& s) {
+  std::vector<Panel> panels = s.notice->Panels(s.engine->frame());
+  if (const KeyboardPlay* keyboard = s.input->Keyboard()) {
+    const std::vector<Panel> rings = keyboard->Rings(*s.engine);
+    panels.insert(panels.begin(), rings.begin(), rings.end());
+  }
+  return panels;
+}
+
 // Draws the frames just simulated and shows them when the pacer says.
 void Show(Session& s, const FramePacer& pacer, Clock::time_point started, Clock::time_point woke,
           std::optional<FrameTimes>& frameTimes) {
   const Engine& engine = *s.engine;
-  s.view->Draw(engine, s.notice->Panels(engine.frame()));
+  s.view->Draw(engine, Overlay(s));
   const Clock::time_point drawn = Clock::now();
   std::this_thread::sleep_until(At(started, pacer.PresentAt(s.view->vsync(), engine.framesRun())));
   const Clock::time_point presenting = Clock::now();
@@ -85,7 +95,7 @@ void RunFrame(const Options& options, Session& s) {
   if (s.mixer && tick) s.mixer->PlayTick();
   if (engine.QuitRequested()) s.quit = true;
   if (s.view && options.screenshotFrame && *options.screenshotFrame == engine.frame()) {
-    s.view->Draw(engine, s.notice->Panels(engine.frame()));
+    s.view->Draw(engine, Overlay(s));
     s.screenshot = s.view->SavePng(options.screenshot);
   }
 }

@@ -82,28 +82,39 @@ Vec2 TextBoundInLines(std::string_view text) {
   return {1.5f * static_cast<float>(longest), 1.5f * static_cast<float>(lines)};
 }
 
-void FillRoundedRect(SDL_Renderer* sdl, SDL_FRect rect, float radius, Color color) {
-  constexpr int kArc = 6;  // segments per corner
-  constexpr int kRim = 4 * (kArc + 1);
-  radius = std::min({radius, rect.w / 2, rect.h / 2});
-  const SDL_Color c{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
-  std::array<SDL_Vertex, kRim + 1> vertices;
-  vertices[0] = {{rect.x + rect.w / 2, rect.y + rect.h / 2}, c, {0, 0}};
-  // Corners clockwise on the screen from the top right; y grows downwards.
+constexpr int kArc = 6;  // segments per corner
+constexpr int kRim = 4 * (kArc + 1);
+
+// A rounded rectangle's edge, corners clockwise on the screen from the top right; y grows
+// downwards.
+std::array<SDL_FPoint, kRim> RoundedRim(SDL_FRect rect, float radius) {
+  radius = std::max(0.0f, std::min({radius, rect.w / 2, rect.h / 2}));
   const std::array<SDL_FPoint, 4> centres{{{rect.x + rect.w - radius, rect.y + radius},
                                            {rect.x + rect.w - radius, rect.y + rect.h - radius},
                                            {rect.x + radius, rect.y + rect.h - radius},
                                            {rect.x + radius, rect.y + radius}}};
+  std::array<SDL_FPoint, kRim> rim;
   for (int corner = 0; corner < 4; ++corner) {
     for (int i = 0; i <= kArc; ++i) {
       const float angle = std::numbers::pi_v<float> / 2 *
                           (static_cast<float>(corner) - 1 + static_cast<float>(i) / kArc);
-      vertices[1 + corner * (kArc + 1) + i] = {{centres[corner].x + std::cos(angle) * radius,
-                                                centres[corner].y + std::sin(angle) * radius},
-                                               c,
-                                               {0, 0}};
+      rim[corner * (kArc + 1) + i] = {centres[corner].x + std::cos(angle) * radius,
+                                      centres[corner].y + std::sin(angle) * radius};
     }
   }
+  return rim;
+}
+
+SDL_Color ColorOf(Color color) {
+  return {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+}
+
+void FillRoundedRect(SDL_Renderer* sdl, SDL_FRect rect, float radius, Color color) {
+  const SDL_Color c = ColorOf(color);
+  const std::array<SDL_FPoint, kRim> rim = RoundedRim(rect, radius);
+  std::array<SDL_Vertex, kRim + 1> vertices;
+  vertices[0] = {{rect.x + rect.w / 2, rect.y + rect.h / 2}, c, {0, 0}};
+  for (int i = 0; i < kRim; ++i) vertices[1 + i] = {rim[i], c, {0, 0}};
   std::array<int, kRim * 3> indices;
   for (int i = 0; i < kRim; ++i) {
     indices[i * 3] = 0;
@@ -112,6 +123,29 @@ void FillRoundedRect(SDL_Renderer* sdl, SDL_FRect rect, float radius, Color colo
   }
   SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(sdl, nullptr, vertices.data(), kRim + 1, indices.data(), kRim * 3);
+}
+
+// Only the band `width` pixels wide inside the rounded rectangle's edge.
+void StrokeRoundedRect(SDL_Renderer* sdl, SDL_FRect rect, float radius, float width, Color color) {
+  const SDL_Color c = ColorOf(color);
+  width = std::min({width, rect.w / 2, rect.h / 2});
+  radius = std::min({radius, rect.w / 2, rect.h / 2});
+  const std::array<SDL_FPoint, kRim> outer = RoundedRim(rect, radius);
+  const std::array<SDL_FPoint, kRim> inner = RoundedRim(
+      {rect.x + width, rect.y + width, rect.w - 2 * width, rect.h - 2 * width}, radius - width);
+  std::array<SDL_Vertex, 2 * kRim> vertices;
+  for (int i = 0; i < kRim; ++i) {
+    vertices[2 * i] = {outer[i], c, {0, 0}};
+    vertices[2 * i + 1] = {inner[i], c, {0, 0}};
+  }
+  std::array<int, kRim * 6> indices;
+  for (int i = 0; i < kRim; ++i) {
+    const int next = (i + 1) % kRim;
+    const int quad[6] = {2 * i, 2 * next, 2 * i + 1, 2 * i + 1, 2 * next, 2 * next + 1};
+    std::copy(std::begin(quad), std::end(quad), indices.begin() + i * 6);
+  }
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(sdl, nullptr, vertices.data(), 2 * kRim, indices.data(), kRim * 6);
 }
 
 bool DrawsInSoftware(SDL_Renderer* sdl) {
@@ -389,6 +423,10 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
                         mapping.origin.y + panel.rect.y * mapping.scale,
                         panel.rect.width * mapping.scale, panel.rect.height * mapping.scale};
   const float radius = outer.h * panel.cornerRadius;
+  if (panel.ring > 0) {
+    StrokeRoundedRect(sdl_, outer, radius, panel.ring * mapping.scale, panel.border);
+    return;
+  }
   const bool bordered = panel.border.a > 0;
   const float border = bordered ? kButtonBorderPixels * mapping.scale : 0;
   if (bordered) FillRoundedRect(sdl_, outer, radius, panel.border);

@@ -28,17 +28,29 @@ Error SdlError(const std::string& what) {
   return Error{"view: " + what + ": " + SDL_GetError()};
 }
 
-// The keys the game reads, besides the back key.
+// The keys the game reads, besides the back key; WASD move as the arrows do.
 constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
-    {SDLK_UP, Key::Up},       {SDLK_DOWN, Key::Down},    {SDLK_LEFT, Key::Left},
-    {SDLK_RIGHT, Key::Right}, {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter},
-    {SDLK_SPACE, Key::Space}, {SDLK_TAB, Key::Tab},      {SDLK_m, Key::M},
-    {SDLK_F11, Key::F11},
+    {SDLK_UP, Key::Up},        {SDLK_DOWN, Key::Down},
+    {SDLK_LEFT, Key::Left},    {SDLK_RIGHT, Key::Right},
+    {SDLK_w, Key::Up},         {SDLK_s, Key::Down},
+    {SDLK_a, Key::Left},       {SDLK_d, Key::Right},
+    {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter},
+    {SDLK_SPACE, Key::Space},  {SDLK_TAB, Key::Tab},
+    {SDLK_m, Key::M},          {SDLK_F11, Key::F11},
+    {SDLK_p, Key::P},
 };
 
-std::optional<Key> KeyOf(SDL_Keycode sym) {
-  for (const auto& [code, key] : kKeys)
-    if (code == sym) return key;
+// A gamepad's buttons as the keys they stand for; B is the back key.
+constexpr std::pair<SDL_GameControllerButton, Key> kPadKeys[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+    {SDL_CONTROLLER_BUTTON_A, Key::Enter},        {SDL_CONTROLLER_BUTTON_START, Key::P},
+};
+
+template <class Code, size_t N>
+std::optional<Key> KeyOf(const std::pair<Code, Key> (&table)[N], Code code) {
+  for (const auto& [known, key] : table)
+    if (known == code) return key;
   return std::nullopt;
 }
 
@@ -83,6 +95,9 @@ Result<std::unique_ptr<View>> View::Open(const ViewOptions& options, Log& log) {
 View::View(Log& log) : log_(log) {}
 
 View::~View() {
+  for (const int32_t pad : gamepads_)
+    SDL_GameControllerClose(SDL_GameControllerFromInstanceID(pad));
+  gamepad_.reset();
   // Textures before their renderer, the renderer before its window or picture.
   renderer_.reset();
   particles_.reset();
@@ -119,6 +134,11 @@ Status View::Create(const ViewOptions& options) {
                                SDL_WINDOWPOS_CENTERED, options.width, options.height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return SdlError("no window");
+    // The window plays with a gamepad too; without one it plays on.
+    if (Result<SdlSubsystem> pads = SdlSubsystem::Acquire(SDL_INIT_GAMECONTROLLER))
+      gamepad_ = std::make_unique<SdlSubsystem>(std::move(*pads));
+    else
+      log_.Warn("view: no gamepads: " + pads.error().message);
     // Software drawing takes a few milliseconds a frame, while an OpenGL renderer on Mesa
     // costs some 80 MB of driver and 100 ms of start; SDL_RENDER_DRIVER still picks another.
     // Without the hint, SDL would load OpenGL just to test it for the window's surface.
@@ -190,8 +210,22 @@ void View::HandleEvent(const SDL_Event& event, Polled& polled) {
       if (event.key.repeat) break;
       if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
         pending_.escapeDown = true;
-      else if (const std::optional<Key> key = KeyOf(event.key.keysym.sym))
+      else if (const std::optional<Key> key = KeyOf(kKeys, event.key.keysym.sym))
         pending_.keysDown.Add(*key);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN: {
+      const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+      if (button == SDL_CONTROLLER_BUTTON_B)
+        pending_.escapeDown = true;
+      else if (const std::optional<Key> key = KeyOf(kPadKeys, button))
+        pending_.keysDown.Add(*key);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenPad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      ClosePad(event.cdevice.which);
       break;
     case SDL_MOUSEBUTTONDOWN: {
       if (fromTouch(event.button.which)) break;
@@ -230,6 +264,31 @@ void View::HandleEvent(const SDL_Event& event, Polled& polled) {
     default:
       break;
   }
+}
+
+void View::OpenPad(int32_t device) {
+  if (!gamepad_) return;
+  SDL_GameController* pad = SDL_GameControllerOpen(device);
+  if (!pad) {
+    log_.Warn(std::string("view: a gamepad could not be opened: ") + SDL_GetError());
+    return;
+  }
+  const int32_t instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+  // Opening a pad already open only counts one more use of it.
+  if (std::ranges::find(gamepads_, instance) != gamepads_.end()) {
+    SDL_GameControllerClose(pad);
+    return;
+  }
+  gamepads_.push_back(instance);
+  const char* name = SDL_GameControllerName(pad);
+  log_.Line(std::string("view: gamepad ") + (name ? name : "without a name"));
+}
+
+void View::ClosePad(int32_t instance) {
+  const auto open = std::ranges::find(gamepads_, instance);
+  if (open == gamepads_.end()) return;
+  SDL_GameControllerClose(SDL_GameControllerFromInstanceID(instance));
+  gamepads_.erase(open);
 }
 
 void View::SetFullscreen(bool fullscreen) {

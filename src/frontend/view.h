@@ -126,6 +126,9 @@ class View {
   View(Log& log);
   Status Create(const ViewOptions& options);
   void HandleEvent(const SDL_Event& event, Polled& polled);
+  // A gamepad plugged in, or there at the start (SDL tells of those too), and one pulled out.
+  void OpenPad(int32_t device);
+  void ClosePad(int32_t instance);
   bool PrepareFrameTarget(Vec2 output);
   void Render(const World& world, const Camera& camera, const Gui& gui,
               const std::vector<Panel>& overlay);
@@ -133,6 +136,8 @@ class View {
   Log& log_;
   Vec2 logical_;
   std::unique_ptr<SdlSubsystem> video_;
+  std::unique_ptr<SdlSubsystem> gamepad_;  // a window only; none when SDL has no gamepads
+  std::vector<int32_t> gamepads_;          // the open ones, by their joystick instance
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the offscreen picture
   SDL_Texture* frame_ = nullptr;    // window mode: the frame is kept here for screenshots

@@ -23,6 +23,7 @@ struct Panel {
   Color text;
   float labelHeight = 0.45f;  // of the rectangle's height
   float cornerRadius = 0.3f;  // of the rectangle's height
+  float ring = 0;  // > 0: only an outline this many logical pixels wide, in the border colour
 };
 
 class Gui {

@@ -57,9 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLine{"FrameNotANumber", "x tap 1 2\n", "in.txt:1: expected a frame number, got \"x\""},
         BadLine{"NegativeFrame", "-3 tap 1 2\n", "in.txt:1: expected a frame number, got \"-3\""},
-        BadLine{"NoEvent", "\n\n4\n", "in.txt:3: expected tap, tap-px or escape after the frame"},
+        BadLine{"NoEvent", "\n\n4\n",
+                "in.txt:3: expected tap, tap-px, key or escape after the frame"},
         BadLine{"UnknownEvent", "1 swipe 1 2\n",
-                "in.txt:1: unknown event \"swipe\" (tap, tap-px or escape)"},
+                "in.txt:1: unknown event \"swipe\" (tap, tap-px, key or escape)"},
         BadLine{"TapWithOneCoordinate", "1 tap 1\n", "in.txt:1: tap takes two coordinates: X Y"},
         BadLine{"TapPixelsWithThree", "1 tap-px 1 2 3\n",
                 "in.txt:1: tap-px takes two coordinates: X Y"},
@@ -70,7 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"EscapeWithCoordinates", "1 escape now\n", "in.txt:1: escape takes no coordinates"},
         BadLine{"FramesOutOfOrder", "5 tap 1 1\n4 tap 1 1\n",
                 "in.txt:2: events must be in frame order"},
-        BadLine{"TwoTapsInAFrame", "5 tap 1 1\n5 tap 2 2\n", "in.txt:2: two taps in frame 5"}),
+        BadLine{"TwoTapsInAFrame", "5 tap 1 1\n5 tap 2 2\n", "in.txt:2: two taps in frame 5"},
+        BadLine{"TwoTapsAroundAKey", "5 tap 1 1\n5 key enter\n5 tap-px 2 2\n",
+                "in.txt:3: two taps in frame 5"},
+        BadLine{"KeyWithoutName", "1 key\n",
+                "in.txt:1: key takes one of up, down, left, right, enter, space, tab or p"},
+        BadLine{"KeyUnknown", "1 key q\n",
+                "in.txt:1: key takes one of up, down, left, right, enter, space, tab or p"},
+        BadLine{"KeyCapitalised", "1 key Up\n",
+                "in.txt:1: key takes one of up, down, left, right, enter, space, tab or p"},
+        BadLine{"KeyTwoNames", "1 key up down\n",
+                "in.txt:1: key takes one of up, down, left, right, enter, space, tab or p"}),
     [](const auto& info) { return info.param.name; });
 
 // A word is quoted short and escaped, whatever it holds: a script may be any file at all.
@@ -82,15 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"BinaryBytes", "\x00\x01\x7f\xff\x1b[2J tap 1 2\n"s,
                 "in.txt:1: expected a frame number, got \"\\x00\\x01\\x7f\\xff\\x1b[2J\""},
         BadLine{"QuoteAndBackslash", "1 say\"\\hi\n",
-                "in.txt:1: unknown event \"say\\\"\\\\hi\" (tap, tap-px or escape)"},
-        BadLine{
-            "LongEvent", "1 " + std::string(5000, 'z') + "\n",
-            "in.txt:1: unknown event \"" + std::string(32, 'z') + "...\" (tap, tap-px or escape)"},
+                "in.txt:1: unknown event \"say\\\"\\\\hi\" (tap, tap-px, key or escape)"},
+        BadLine{"LongEvent", "1 " + std::string(5000, 'z') + "\n",
+                "in.txt:1: unknown event \"" + std::string(32, 'z') +
+                    "...\" (tap, tap-px, key or escape)"},
         BadLine{"LongCoordinates", "1 tap " + std::string(40, '9') + "x \xc3\xa9\n",
                 "in.txt:1: bad coordinates \"" + std::string(32, '9') + "... \\xc3\\xa9\""},
         // Exactly the longest word quoted whole.
         BadLine{"LongestWordWhole", std::string(32, 'y') + " tap 1 2\n",
-                "in.txt:1: expected a frame number, got \"" + std::string(32, 'y') + "\""}));
+                "in.txt:1: expected a frame number, got \"" + std::string(32, 'y') + "\""}),
+    [](const auto& info) { return info.param.name; });
 
 // UTF-8's byte order mark, which some editors write at the start of a file.
 const std::string kByteOrderMark = "\xef\xbb\xbf";
@@ -132,6 +144,34 @@ TEST(InputScriptTest, HandsOutEachFramesInput) {
   EXPECT_NEAR(at2.pointer.y, 480, 1e-3);
   EXPECT_FALSE(script.For(3, camera).fire1Down);
   EXPECT_EQ(script.For(5, camera).pointer, (Vec2{10, 20}));
+  EXPECT_TRUE(script.Done());
+}
+
+// A script's keys reach the frame as the window's would, beside a tap or the back key.
+TEST(InputScriptTest, KeysAreHandedOutWithTheirFrame) {
+  Result<std::vector<ScriptEvent>> events = ParseInputScript(
+      "3 key up\n3 key right\n3 escape\n4 key enter\n4 tap 1 1\n"
+      "5 key down\n5 key left\n5 key space\n5 key tab\n5 key p\n",
+      "keys.txt");
+  ASSERT_TRUE(events) << events.error().message;
+  ASSERT_EQ(events->size(), 10u);
+  EXPECT_EQ((*events)[0].kind, ScriptEvent::Kind::Key);
+  EXPECT_EQ((*events)[1].key, Key::Right);
+  InputScript script(std::move(*events));
+  const Camera camera;
+  EXPECT_TRUE(script.For(2, camera).keysDown.Empty());
+  const Input at3 = script.For(3, camera);
+  KeySet upRight;
+  upRight.Add(Key::Up);
+  upRight.Add(Key::Right);
+  EXPECT_EQ(at3.keysDown, upRight);
+  EXPECT_TRUE(at3.escapeDown);
+  EXPECT_FALSE(at3.Pressed()) << "a key is no press of its own";
+  const Input at4 = script.For(4, camera);
+  EXPECT_TRUE(at4.keysDown.Has(Key::Enter) && at4.Pressed());
+  KeySet rest;
+  for (const Key key : {Key::Down, Key::Left, Key::Space, Key::Tab, Key::P}) rest.Add(key);
+  EXPECT_EQ(script.For(5, camera).keysDown, rest);
   EXPECT_TRUE(script.Done());
 }
 

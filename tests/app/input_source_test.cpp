@@ -86,6 +86,30 @@ TEST_F(WindowSourceTest, PressesBetweenFramesWaitForTheNextFrame) {
   }
 }
 
+TEST_F(WindowSourceTest, ThePointerHidesTheKeyboardsCursorAndItsKeysShowIt) {
+  struct Step {
+    Input polled;
+    bool shown;  // after the frame that takes it
+  };
+  const Vec2 a{10, 20}, b{30, 40};
+  const std::vector<Step> steps{
+      {PointerAt(a), false},
+      {WithKeys(PointerAt(a), false, {Key::Tab}), true},
+      {PointerAt(a), true},  // a pointer standing still is not used
+      {WithKeys(PointerAt(a), false, {Key::M}), true},
+      {PointerAt(b), false},
+      {WithKeys(PointerAt(b), false, {Key::Down}), true},
+      {PressAt(b), false},
+  };
+  WindowSource source;
+  ASSERT_NE(source.Keyboard(), nullptr);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    source.FromWindow(steps[i].polled);
+    engine().Step(source.Next(engine()));
+    EXPECT_EQ(source.Keyboard()->shown(), steps[i].shown) << "step " << i;
+  }
+}
+
 class ScriptSourceTest : public testing::EngineFixture {};
 
 TEST_F(ScriptSourceTest, EachFrameGetsItsOwnEventsWhateverTheWindowDoes) {
@@ -102,6 +126,32 @@ TEST_F(ScriptSourceTest, EachFrameGetsItsOwnEventsWhateverTheWindowDoes) {
     EXPECT_EQ(input, expected[frame]) << "frame " << frame;
     engine().Step(input);
   }
+}
+
+class ScriptKeysTest : public testing::BoardFixture {};
+
+// A script's keys press through the cursor as the window's do: a tap at the cell's centre.
+TEST_F(ScriptKeysTest, AScriptsKeysPressTheCellUnderTheCursor) {
+  StartGame();
+  const uint64_t at = engine_->framesRun();
+  const std::string text = std::to_string(at) + " key enter\n" + std::to_string(at + 1) +
+                           " key right\n" + std::to_string(at + 2) + " key enter\n";
+  Result<std::vector<ScriptEvent>> events = ParseInputScript(text, "keys");
+  ASSERT_TRUE(events) << events.error().message;
+  ScriptSource source{InputScript(std::move(*events))};
+  std::vector<Input> inputs;
+  for (int i = 0; i < 3; ++i) {
+    inputs.push_back(source.Next(*engine_));
+    engine_->Step(inputs.back());
+  }
+  EXPECT_FALSE(inputs[0].Pressed()) << "the first key shows the cursor";
+  EXPECT_FALSE(inputs[1].Pressed());
+  ASSERT_TRUE(inputs[2].Pressed());
+  const BoardCell centre{main->_gridWidth / 2 + 1, main->_gridHeight / 2};
+  EXPECT_EQ(inputs[2].pointer,
+            engine_->camera.WorldToScreen({float(centre.x), float(centre.y), 0}));
+  ASSERT_NE(source.Keyboard(), nullptr);
+  EXPECT_TRUE(source.Keyboard()->shown());
 }
 
 class BotSourceTest : public testing::BoardFixture {};

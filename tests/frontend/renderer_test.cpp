@@ -1015,6 +1015,23 @@ TEST_F(RendererTest, ButtonsAreLightPanelsWithDarkLabelsFromTheTopLeft) {
   EXPECT_GT(dark, 150) << "the label";
 }
 
+// The keyboard's cursor: an outline whose inside shows the scene under it.
+TEST_F(RendererTest, ARingPanelDrawsOnlyItsBandOverTheScene) {
+  constexpr Color kRed{1, 0, 0, 1}, kWhite{1, 1, 1, 1}, kNone{0, 0, 0, 0};
+  AddSprite({0, 0, 0}, kRed, {2, 2});
+  Panel ring{{200, 410, 140, 140}, "", kNone, kWhite, kNone, 0, 0.3f};
+  ring.ring = 6;
+  view_->Draw(world_, camera_, gui_, 0, {ring});
+  Result<FrameImage> image = view_->Capture();
+  ASSERT_TRUE(image.ok()) << image.error().message;
+  EXPECT_TRUE(Near(image->At(270, 480), kRed, 40)) << "the middle shows the scene";
+  EXPECT_TRUE(Near(image->At(270, 413), kWhite, 40)) << "the top band";
+  EXPECT_TRUE(Near(image->At(203, 480), kWhite, 40)) << "the left band";
+  EXPECT_TRUE(Near(image->At(270, 425), kRed, 40)) << "inside the band";
+  EXPECT_TRUE(Near(image->At(270, 405), kBlack, 40)) << "outside it";
+  EXPECT_TRUE(Near(image->At(202, 412), kBlack, 40)) << "the corner is rounded";
+}
+
 TEST_F(RendererTest, ParticlesDrawWithTheEmittersArtAndDepth) {
   ObjectRef sparks = world_.Create("Sparks");
   sparks->SetLocalPosition({-2, -2, 0});

@@ -174,6 +174,14 @@ SDL_Event KeyDown(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
   return e;
 }
 
+SDL_Event Pad(SDL_GameControllerButton button, uint32_t type = SDL_CONTROLLERBUTTONDOWN) {
+  SDL_Event e{};
+  e.type = type;
+  e.cbutton.button = static_cast<uint8_t>(button);
+  e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
 KeySet Keys(std::initializer_list<Key> keys) {
   KeySet set;
   for (Key key : keys) set.Add(key);
@@ -276,6 +284,38 @@ TEST_F(ViewTest, EventsBecomeTheEnginesInputInLogicalPixels) {
        false,
        false,
        Keys({Key::Enter}),
+       false,
+       {270, 480}},
+      {"WASD move as the arrows do",
+       {KeyDown(SDLK_w), KeyDown(SDLK_a), KeyDown(SDLK_s), KeyDown(SDLK_d)},
+       false,
+       false,
+       Keys({Key::Up, Key::Down, Key::Left, Key::Right}),
+       false,
+       {270, 480}},
+      {"P", {KeyDown(SDLK_p)}, false, false, Keys({Key::P}), false, {270, 480}},
+      {"a gamepad's D-pad, A and Start: the arrows, Enter and P",
+       {Pad(SDL_CONTROLLER_BUTTON_DPAD_UP), Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN),
+        Pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT), Pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
+        Pad(SDL_CONTROLLER_BUTTON_A), Pad(SDL_CONTROLLER_BUTTON_START)},
+       false,
+       false,
+       Keys({Key::Up, Key::Down, Key::Left, Key::Right, Key::Enter, Key::P}),
+       false,
+       {270, 480}},
+      {"a gamepad's B is the back key",
+       {Pad(SDL_CONTROLLER_BUTTON_B)},
+       false,
+       true,
+       {},
+       false,
+       {270, 480}},
+      {"a gamepad's buttons the game does not read, and one let go",
+       {Pad(SDL_CONTROLLER_BUTTON_X), Pad(SDL_CONTROLLER_BUTTON_Y), Pad(SDL_CONTROLLER_BUTTON_BACK),
+        Pad(SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLERBUTTONUP)},
+       false,
+       false,
+       {},
        false,
        {270, 480}},
       {"a key the game does not read", {KeyDown(SDLK_q)}, false, false, {}, false, {270, 480}},
