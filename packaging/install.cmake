@@ -1,11 +1,11 @@
 # What `cmake --install` lays out under its prefix, and the Debian package CPack makes of it.
-# The program finds its data from where it runs (src/platform/paths.cpp): bin/gemtide and
-# share/gemtide/ stay together, whatever the prefix.
+# The program finds its data from where it runs (src/platform/paths.cpp): games/gemtide and
+# share/games/gemtide/ stay together, whatever the prefix, as Debian lays out its games.
 set(GEMTIDE_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(GEMTIDE_STAGED ${CMAKE_BINARY_DIR}/packaging)
 
-install(TARGETS gemtide RUNTIME DESTINATION bin)
-install(DIRECTORY scenes assets DESTINATION share/gemtide PATTERN README.md EXCLUDE)
+install(TARGETS gemtide RUNTIME DESTINATION games)
+install(DIRECTORY scenes assets DESTINATION share/games/gemtide PATTERN README.md EXCLUDE)
 install(FILES ${GEMTIDE_PACKAGING}/gemtide.desktop DESTINATION share/applications)
 install(FILES ${GEMTIDE_PACKAGING}/io.github.gemtide.Gemtide.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${GEMTIDE_PACKAGING}/gemtide.svg DESTINATION share/icons/hicolor/scalable/apps)
@@ -46,10 +46,11 @@ set(CPACK_PACKAGE_VENDOR "The Gemtide developers")
 set(CPACK_PACKAGE_CONTACT "The Gemtide developers <gemtide@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timed match-3 puzzle game")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Swap neighbouring gems to line up three or more of a kind, let the cascades fall, and beat
-the clock. Special gems shuffle or clear the board, blow up a cross, swallow the gems around
-them or give time back, while others freeze gems, cloud the board or take time away. Best
-scores and levels are kept between games.")
+  "Swap neighbouring gems to line up three or more of a kind, let the
+cascades fall, and beat the clock. Special gems shuffle or clear the
+board, blow up a cross, swallow the gems around them or give time back,
+while others freeze gems, cloud the board or take time away. Best scores
+and levels are kept between games.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)  # the build's debugging data stays in the build
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -38,8 +38,8 @@ fs::path Home(const Environment& env) {
 }
 
 // Where an install puts the data, from the executable's folder: the install rules lay out
-// bin/gemtide and share/gemtide/ under one prefix.
-constexpr const char* kInstalledData = "../share/gemtide";
+// games/gemtide and share/games/gemtide/ under one prefix, as Debian does its games.
+constexpr const char* kInstalledData = "../share/games/gemtide";
 
 bool HoldsData(const fs::path& folder) {
   std::error_code error;

@@ -42,9 +42,9 @@ struct Installation {
 const Installation& ProcessInstallation();
 
 // The program's own read-only data, a folder holding scenes/ and assets/. GEMTIDE_DATA_DIR
-// names it when set, and then nothing else is tried; else it is share/gemtide under the prefix
-// the program is installed in (the executable being bin/gemtide); else, for a program still
-// in its build tree, the source tree. The error names every place looked at.
+// names it when set, and then nothing else is tried; else it is share/games/gemtide under the
+// prefix the program is installed in (the executable being games/gemtide); else, for a program
+// still in its build tree, the source tree. The error names every place looked at.
 Result<std::filesystem::path> FindDataFolder(const Environment& env,
                                              const Installation& installation);
 // The process's, found once; the program reports the error before it opens anything.

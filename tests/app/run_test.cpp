@@ -21,7 +21,7 @@ class InstalledRunTest : public ::testing::Test {
     char name[] = "/tmp/gemtide-installed-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     prefix_ = name;
-    fs::create_directories(prefix_ / "bin");
+    fs::create_directories(prefix_ / "games");
     // A link where it can be: /proc/self/exe names the path the program was started by.
     std::error_code linked;
     fs::create_hard_link(testing::ProgramPath(), program(), linked);
@@ -33,13 +33,13 @@ class InstalledRunTest : public ::testing::Test {
     fs::remove(prefix_ / "store.sqlite3");
   }
 
-  static fs::path program() { return prefix_ / "bin/gemtide"; }
+  static fs::path program() { return prefix_ / "games/gemtide"; }
 
   void InstallData() {
-    fs::create_directories(prefix_ / "share/gemtide");
+    fs::create_directories(prefix_ / "share/games/gemtide");
     for (const char* part : {"scenes", "assets"})
       fs::create_directory_symlink(fs::path(GEMTIDE_SOURCE_DIR) / part,
-                                   prefix_ / "share/gemtide" / part);
+                                   prefix_ / "share/games/gemtide" / part);
   }
 
   testing::ProgramRun Run(const std::string& env = "env -u GEMTIDE_DATA_DIR") {
@@ -71,7 +71,7 @@ TEST_F(InstalledRunTest, FindsItsDataUnderItsPrefix) {
 TEST_F(InstalledRunTest, WithoutDataStopsNamingWhereItLooked) {
   const testing::ProgramRun run = Run();
   EXPECT_EQ(run.status, 1) << run.err;
-  const std::string place = (prefix_ / "share/gemtide").string() + " (installed beside ";
+  const std::string place = (prefix_ / "share/games/gemtide").string() + " (installed beside ";
   EXPECT_NE(run.err.find(place), std::string::npos) << run.err;
   // The source tree is not where an installed program looks.
   EXPECT_EQ(run.err.find(GEMTIDE_SOURCE_DIR "/"), std::string::npos) << run.err;

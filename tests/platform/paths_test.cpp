@@ -90,44 +90,54 @@ struct DataCase {
 
 const std::vector<DataCase> kDataCases = {
     {"installed under a prefix",
-     "usr/bin/gemtide",
-     {"usr/share/gemtide", "src"},
+     "usr/games/gemtide",
+     {"usr/share/games/gemtide", "src"},
      {},
-     "usr/share/gemtide",
+     "usr/share/games/gemtide",
      {}},
     {"in its build folder: the source tree", "build/gemtide", {"src"}, {}, "src", {}},
     {"in a subfolder of its build folder", "build/fuzz/fuzz_scene", {"src"}, {}, "src", {}},
     {"installed inside its build folder: the install",
-     "build/stage/bin/gemtide",
-     {"build/stage/share/gemtide", "src"},
+     "build/stage/games/gemtide",
+     {"build/stage/share/games/gemtide", "src"},
      {},
-     "build/stage/share/gemtide",
+     "build/stage/share/games/gemtide",
      {}},
     {"a sibling of the build folder is outside it",
      "build-release/gemtide",
      {"src"},
      {},
      nullptr,
-     {"build-release/../share/gemtide"}},
+     {"build-release/../share/games/gemtide"}},
     {"installed elsewhere, its source tree unused",
-     "opt/bin/gemtide",
+     "opt/games/gemtide",
      {"src"},
      {},
      nullptr,
-     {"opt/share/gemtide"}},
-    {"the source tree moved away", "build/gemtide", {}, {}, nullptr, {"share/gemtide", "src"}},
-    {"the override wins", "usr/bin/gemtide", {"usr/share/gemtide", "mine"}, "mine", "mine", {}},
+     {"opt/share/games/gemtide"}},
+    {"the source tree moved away",
+     "build/gemtide",
+     {},
+     {},
+     nullptr,
+     {"share/games/gemtide", "src"}},
+    {"the override wins",
+     "usr/games/gemtide",
+     {"usr/share/games/gemtide", "mine"},
+     "mine",
+     "mine",
+     {}},
     {"an override without the data is the only place",
-     "usr/bin/gemtide",
-     {"usr/share/gemtide", "src"},
+     "usr/games/gemtide",
+     {"usr/share/games/gemtide", "src"},
      "missing",
      nullptr,
      {"missing"}},
     {"an empty override is unset",
-     "usr/bin/gemtide",
-     {"usr/share/gemtide"},
+     "usr/games/gemtide",
+     {"usr/share/games/gemtide"},
      "",
-     "usr/share/gemtide",
+     "usr/share/games/gemtide",
      {}},
 };
 
@@ -171,8 +181,8 @@ TEST(FindDataFolderTest, AFolderNeedsBothScenesAndArt) {
   const fs::path root = fs::path(::testing::TempDir()) / "gemtide-data-parts";
   for (const char* part : {"scenes", "assets"}) {
     fs::remove_all(root);
-    fs::create_directories(root / "share/gemtide" / part);
-    const Result<fs::path> found = FindDataFolder(Environment{}, {root / "bin/gemtide", {}, {}});
+    fs::create_directories(root / "share/games/gemtide" / part);
+    const Result<fs::path> found = FindDataFolder(Environment{}, {root / "games/gemtide", {}, {}});
     EXPECT_FALSE(found.ok()) << "only " << part;
   }
   fs::remove_all(root);
