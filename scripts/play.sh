@@ -11,7 +11,8 @@ bash scripts/install-deps.sh play
 stage build
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DGEMTIDE_BENCH=OFF -DGEMTIDE_TESTS=OFF \
   >/dev/null
-cmake --build build-release -j "$(nproc)" --target gemtide
+# Everything of this tree, so that `cmake --install build-release` finds the icons and the manual.
+cmake --build build-release -j "$(nproc)"
 
 stage_summary
 trap - EXIT
