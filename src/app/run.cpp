@@ -108,6 +108,8 @@ Status OpenOutputs(const Options& options, Session& s) {
 
 // Opens what the run holds, in order; returns the exit status of a run that cannot start.
 std::optional<int> OpenSession(const Options& options, Session& s) {
+  if (const Result<std::filesystem::path>& data = ProcessDataFolder(); !data)
+    return ReportFailure(data.error().message);
   s.store = OpenStore(options, s.log);
   if (!s.store->path().empty()) s.log.OpenFile(LogFile(s.store->path()));
 

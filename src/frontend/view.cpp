@@ -14,7 +14,9 @@
 #include "frontend/renderer.h"
 #include "frontend/sdl_subsystem.h"
 #include "frontend/sprite_cache.h"
+#include "frontend/svg_art.h"
 #include "frontend/text_cache.h"
+#include "frontend/window_icon.h"
 #include "platform/engine.h"
 
 namespace gemtide {
@@ -139,6 +141,11 @@ Status View::Create(const ViewOptions& options) {
       gamepad_ = std::make_unique<SdlSubsystem>(std::move(*pads));
     else
       log_.Warn("view: no gamepads: " + pads.error().message);
+    // The desktop's icon theme names the installed program's icon; this one shows anywhere.
+    if (Result<Raster> icon = RasteriseSvg(kIconSvg, 64); icon)
+      SDL_SetWindowIcon(window_, icon->surface.get());
+    else
+      log_.Warn("view: no window icon: " + icon.error().message);
     // Software drawing takes a few milliseconds a frame, while an OpenGL renderer on Mesa
     // costs some 80 MB of driver and 100 ms of start; SDL_RENDER_DRIVER still picks another.
     // Without the hint, SDL would load OpenGL just to test it for the window's surface.

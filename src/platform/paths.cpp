@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
 
 #ifndef GEMTIDE_SOURCE_TREE
 #define GEMTIDE_SOURCE_TREE "."  // the build names the source tree
+#endif
+#ifndef GEMTIDE_BUILD_TREE
+#define GEMTIDE_BUILD_TREE "."  // and the build folder
 #endif
 
 namespace gemtide {
@@ -33,6 +37,43 @@ constexpr BaseDirectory kBaseDirectories[] = {
 fs::path Home(const Environment& env) {
   if (const char* home = env.Get("HOME"); home && *home) return home;
   return env.accountHome ? env.accountHome() : fs::path();
+}
+
+// Where an install puts the data, from the executable's folder: the install rules lay out
+// games/gemtide and share/games/gemtide/ under one prefix, as Debian does its games.
+constexpr const char* kInstalledData = "../share/games/gemtide";
+
+bool HoldsData(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_directory(folder / "scenes", error) && fs::is_directory(folder / "assets", error);
+}
+
+bool IsInside(const fs::path& file, const fs::path& folder) {
+  const fs::path normal = folder.lexically_normal();
+  const fs::path relative = file.lexically_normal().lexically_relative(normal);
+  return !normal.empty() && !relative.empty() && *relative.begin() != "..";
+}
+
+struct Place {
+  fs::path folder;
+  std::string why;  // how it was chosen, for the error
+};
+
+std::vector<Place> PlacesToLook(const Environment& env, const Installation& installation) {
+  if (const char* set = env.Get("GEMTIDE_DATA_DIR"); set && *set)
+    return {{set, "GEMTIDE_DATA_DIR"}};
+  std::vector<Place> places;
+  const fs::path& program = installation.executable;
+  if (program.empty()) {
+    places.push_back({"", "the program's own file is unknown"});
+    return places;
+  }
+  places.push_back({(program.parent_path() / kInstalledData).lexically_normal(),
+                    "installed beside " + program.string()});
+  if (IsInside(program, installation.buildTree))
+    places.push_back({installation.sourceTree,
+                      "the source tree of the build folder " + installation.buildTree.string()});
+  return places;
 }
 
 }  // namespace
@@ -75,8 +116,41 @@ std::vector<OwnPath> OwnPaths(const fs::path& storePath, const Environment& env)
   return own;
 }
 
+const Installation& ProcessInstallation() {
+  static const Installation process = [] {
+    std::error_code error;
+    Installation found{fs::read_symlink("/proc/self/exe", error), {}, GEMTIDE_SOURCE_TREE};
+    if (error) found.executable.clear();
+    // The executable's path has its links resolved: so must the folder it is compared with.
+    found.buildTree = fs::weakly_canonical(GEMTIDE_BUILD_TREE, error);
+    if (error) found.buildTree = GEMTIDE_BUILD_TREE;
+    return found;
+  }();
+  return process;
+}
+
+Result<fs::path> FindDataFolder(const Environment& env, const Installation& installation) {
+  const std::vector<Place> places = PlacesToLook(env, installation);
+  std::string looked;
+  for (const Place& place : places) {
+    if (!place.folder.empty() && HoldsData(place.folder)) return place.folder;
+    looked += (looked.empty() ? "" : "; ") +
+              (place.folder.empty() ? place.why : place.folder.string() + " (" + place.why + ")");
+  }
+  return Error{
+      "the game's data (the folders scenes/ and assets/) is in none of the places looked at: " +
+      looked + "; set GEMTIDE_DATA_DIR to the folder that holds them"};
+}
+
+const Result<fs::path>& ProcessDataFolder() {
+  static const Result<fs::path> found = FindDataFolder(ProcessEnvironment(), ProcessInstallation());
+  return found;
+}
+
 fs::path DataFolder() {
-  return GEMTIDE_SOURCE_TREE;
+  const Result<fs::path>& found = ProcessDataFolder();
+  if (found) return found.value();
+  return PlacesToLook(ProcessEnvironment(), ProcessInstallation()).front().folder;
 }
 
 fs::path SceneFolder() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace gemtide {
 
 struct Environment {
@@ -45,7 +47,26 @@ struct OwnPath {
 // program keeps there, now or later) and the program's scenes and art.
 std::vector<OwnPath> OwnPaths(const std::filesystem::path& storePath, const Environment& env);
 
-// The program's own read-only data: for now the source tree it was built from.
+
+// Where the program was built and where it runs from, which decide where its data is.
+struct Installation {
+  std::filesystem::path executable;  // the running program's file; empty when unknown
+  std::filesystem::path buildTree;   // the build folder the program was made in
+  std::filesystem::path sourceTree;  // the source tree it was built from
+};
+// This process's: /proc/self/exe and the folders its build named.
+const Installation& ProcessInstallation();
+
+// The program's own read-only data, a folder holding scenes/ and assets/. GEMTIDE_DATA_DIR
+// names it when set, and then nothing else is tried; else it is share/games/gemtide under the
+// prefix the program is installed in (the executable being games/gemtide); else, for a program
+// still in its build tree, the source tree. The error names every place looked at.
+Result<std::filesystem::path> FindDataFolder(const Environment& env,
+                                             const Installation& installation);
+// The process's, found once; the program reports the error before it opens anything.
+const Result<std::filesystem::path>& ProcessDataFolder();
+// The process's data folder; when it was not found, the first place looked at, so that a
+// file opened there names a missing file instead of finding a stray one.
 std::filesystem::path DataFolder();
 std::filesystem::path SceneFolder();  // the scene files
 // The scene files a run plays: GEMTIDE_SCENES when it is set (tests point it at copies they

@@ -104,6 +104,131 @@ TEST(OwnPathsTest, TheStoreItsFilesTheLogAndThePlayersFolders) {
   EXPECT_EQ(LogFile("s.sqlite3"), "gemtide.log");
 }
 
+// A folder of the test's own with the data (scenes/ and assets/) in some places, the
+// program's file, build folder and source tree in others.
+struct DataCase {
+  const char* name;
+  const char* program;                   // the executable, under the root
+  std::vector<const char*> dataFolders;  // folders given scenes/ and assets/, under the root
+  std::optional<std::string> override;   // GEMTIDE_DATA_DIR, under the root unless empty
+  const char* found;                     // where the data is found; null: not found
+  std::vector<const char*> looked;       // when not found: the places named, in order
+};
+
+const std::vector<DataCase> kDataCases = {
+    {"installed under a prefix",
+     "usr/games/gemtide",
+     {"usr/share/games/gemtide", "src"},
+     {},
+     "usr/share/games/gemtide",
+     {}},
+    {"in its build folder: the source tree", "build/gemtide", {"src"}, {}, "src", {}},
+    {"in a subfolder of its build folder", "build/fuzz/fuzz_scene", {"src"}, {}, "src", {}},
+    {"installed inside its build folder: the install",
+     "build/stage/games/gemtide",
+     {"build/stage/share/games/gemtide", "src"},
+     {},
+     "build/stage/share/games/gemtide",
+     {}},
+    {"a sibling of the build folder is outside it",
+     "build-release/gemtide",
+     {"src"},
+     {},
+     nullptr,
+     {"build-release/../share/games/gemtide"}},
+    {"installed elsewhere, its source tree unused",
+     "opt/games/gemtide",
+     {"src"},
+     {},
+     nullptr,
+     {"opt/share/games/gemtide"}},
+    {"the source tree moved away",
+     "build/gemtide",
+     {},
+     {},
+     nullptr,
+     {"share/games/gemtide", "src"}},
+    {"the override wins",
+     "usr/games/gemtide",
+     {"usr/share/games/gemtide", "mine"},
+     "mine",
+     "mine",
+     {}},
+    {"an override without the data is the only place",
+     "usr/games/gemtide",
+     {"usr/share/games/gemtide", "src"},
+     "missing",
+     nullptr,
+     {"missing"}},
+    {"an empty override is unset",
+     "usr/games/gemtide",
+     {"usr/share/games/gemtide"},
+     "",
+     "usr/share/games/gemtide",
+     {}},
+};
+
+TEST(FindDataFolderTest, LooksBesideTheProgramThenInItsSourceTreeUnlessOverridden) {
+  const fs::path root = fs::path(::testing::TempDir()) / "gemtide-data-folder";
+  for (const DataCase& c : kDataCases) {
+    fs::remove_all(root);
+    for (const char* folder : c.dataFolders)
+      for (const char* part : {"scenes", "assets"}) fs::create_directories(root / folder / part);
+    const Installation installation{root / c.program, root / "build", root / "src"};
+    testing::FakeEnvironment env;
+    if (c.override)
+      env.Put("GEMTIDE_DATA_DIR", c.override->empty() ? "" : (root / *c.override).string());
+    Result<fs::path> found = FindDataFolder(env.Get(), installation);
+    if (c.found) {
+      ASSERT_TRUE(found.ok()) << c.name << ": " << found.error().message;
+      EXPECT_EQ(fs::path(*found).lexically_normal(), (root / c.found).lexically_normal()) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(found.ok()) << c.name << ": found " << *found;
+    const std::string& message = found.error().message;
+    size_t at = 0;
+    for (const char* place : c.looked) {
+      const std::string named = (root / place).lexically_normal().string() + " (";
+      const size_t next = message.find(named, at);
+      EXPECT_NE(next, std::string::npos) << c.name << ": " << named << " not next in: " << message;
+      at = next == std::string::npos ? at : next + named.size();
+    }
+    // Every place looked at is named, and no other: each comes with why it was looked at.
+    size_t named = 0;
+    for (const char* why : {" (installed beside ", " (the source tree of ", " (GEMTIDE_DATA_DIR)"})
+      for (size_t i = message.find(why); i != std::string::npos; i = message.find(why, i + 1))
+        ++named;
+    EXPECT_EQ(named, c.looked.size()) << c.name << ": " << message;
+    EXPECT_NE(message.find("GEMTIDE_DATA_DIR"), std::string::npos) << c.name << ": " << message;
+  }
+  fs::remove_all(root);
+}
+
+TEST(FindDataFolderTest, AFolderNeedsBothScenesAndArt) {
+  const fs::path root = fs::path(::testing::TempDir()) / "gemtide-data-parts";
+  for (const char* part : {"scenes", "assets"}) {
+    fs::remove_all(root);
+    fs::create_directories(root / "share/games/gemtide" / part);
+    const Result<fs::path> found = FindDataFolder(Environment{}, {root / "games/gemtide", {}, {}});
+    EXPECT_FALSE(found.ok()) << "only " << part;
+  }
+  fs::remove_all(root);
+}
+
+TEST(FindDataFolderTest, AnUnknownProgramFileIsSaid) {
+  const Result<fs::path> found = FindDataFolder(Environment{}, {{}, "/build", "/src"});
+  ASSERT_FALSE(found.ok());
+  EXPECT_NE(found.error().message.find("the program's own file is unknown"), std::string::npos)
+      << found.error().message;
+}
+
+TEST(ProcessInstallationTest, ThisProgramRunsFromItsBuildFolder) {
+  const Installation& process = ProcessInstallation();
+  EXPECT_EQ(process.executable.filename(), "gemtide_tests");
+  EXPECT_EQ(process.buildTree, fs::weakly_canonical(GEMTIDE_BINARY_DIR));
+  EXPECT_EQ(process.sourceTree, fs::path(GEMTIDE_SOURCE_DIR));
+}
+
 TEST(DataFolderTest, HoldsTheGamesScenesAndArt) {
   EXPECT_EQ(DataFolder(), fs::path(GEMTIDE_SOURCE_DIR));
   EXPECT_TRUE(fs::is_regular_file(SceneFolder() / "MainMenu.json")) << SceneFolder();
