@@ -28,7 +28,7 @@ Routine Main::ShowBlackHole(Vec3 position) {
     return at;
   };
   auto score = [&](Vec3 at, int levelSteps) {
-    _scoreTotal += _scoreIncrement;
+    _scoreTotal = SaturatingAdd(_scoreTotal, _scoreIncrement);
     engine->events.Post(PointsScored{_scoreIncrement, at});
     for (int k = 0; k < levelSteps; ++k) UpdateLevel(_scoreIncrement);
   };

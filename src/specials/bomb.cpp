@@ -24,7 +24,7 @@ Routine Main::ShowBombermanBomb(Vec3 position) {
       const Vec3 at = tile->Position();
       ClearCell(at, tile);
       engine->Destroy(engine->Instantiate(_theBombExplosion, at, Rotation()), 2);
-      _scoreTotal += _scoreIncrement;
+      _scoreTotal = SaturatingAdd(_scoreTotal, _scoreIncrement);
       engine->events.Post(PointsScored{_scoreIncrement, at});
       if (k != kAbove) UpdateLevel(_scoreIncrement);  // the cell above books no level step
     }
