@@ -73,7 +73,7 @@ void Main::Fields(FieldList<Main>& f) {
   f.Add("_particleEffectWhenMatch", &Main::_particleEffectWhenMatch);
   f.Add("_particleEffectWhenMatchTheJoker", &Main::_particleEffectWhenMatchTheJoker);
   f.Add("_MessageEffectWhenShown", &Main::_MessageEffectWhenShown);
-  f.Add("_Message", &Main::_Message);
+  f.Add("_Message", &Main::_Message).Needs(Component::Text);
   f.Add("MatchSound", &Main::MatchSound);
   f.Add("JokerMatchSound", &Main::JokerMatchSound);
   f.Add("MenuSound", &Main::MenuSound);
@@ -91,15 +91,17 @@ void Main::Fields(FieldList<Main>& f) {
   f.Add("_ReloadButton", &Main::_ReloadButton);
   f.Add("_PausedBackground", &Main::_PausedBackground);
   f.Add("_ScoreBoard", &Main::_ScoreBoard);
-  f.Add("_CurrentScore", &Main::_CurrentScore);
-  f.Add("_BestScore", &Main::_BestScore);
-  f.Add("_CurrentLevel", &Main::_CurrentLevel);
-  f.Add("_BestLevel", &Main::_BestLevel);
+  f.Add("_CurrentScore", &Main::_CurrentScore).Needs(Component::Text);
+  f.Add("_BestScore", &Main::_BestScore).Needs(Component::Text);
+  f.Add("_CurrentLevel", &Main::_CurrentLevel).Needs(Component::Text);
+  f.Add("_BestLevel", &Main::_BestLevel).Needs(Component::Text);
   f.Add("_Level", &Main::_Level);
-  f.Add("_LevelTextValue", &Main::_LevelTextValue);
-  f.Add("_CountDown", &Main::_CountDown);
+  f.Add("_LevelTextValue", &Main::_LevelTextValue).Needs(Component::Text);
+  // The countdown fades its text by its sprite's colour.
+  f.Add("_CountDown", &Main::_CountDown).Needs(Component::Text).Needs(Component::Sprite);
   f.Add("_scoreIncrement", &Main::_scoreIncrement);
   f.Add("_Amount", &Main::_Amount);
+  f.ObjectNeeds(Component::Text);  // the score is written there
 }
 
 void Main::Start() {

@@ -3,12 +3,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/math.h"
 
 namespace gemtide {
+
+// The components scene data can be asked to give an object that a behaviour reads them from
+// (FieldConstraints::Needs); the loader refuses wiring that lacks one.
+enum class Component { Sprite, Text };
+constexpr std::string_view ComponentName(Component component) {
+  return component == Component::Sprite ? "sprite" : "text label";
+}
 
 struct SpriteRenderer {
   std::string sprite;  // art name, a file under assets/ without the extension

@@ -112,6 +112,15 @@ TEST_F(GameSceneDataTest, EveryBadSetOptionIsNamed) {
       {"Main.MatchSound=Boing", R"(: no sound named "Boing")"},
       {"Main._Time=Clock", R"(: no placed object named "Clock")"},
       {"Main._gridDepth=3", R"(: behaviour Main has no field "_gridDepth")"},
+      // What the board controller writes its texts to, and fades its countdown by.
+      {"Main._CountDown=Empty", R"(: the template "Empty" has no text label)"},
+      {"Main._CountDown=Indicator", R"(: the template "Indicator" has no text label)"},
+      {"Main._Message=Red", R"(: the template "Red" has no text label)"},
+      {"Main._LevelTextValue=TimeBar", R"(: the placed object "TimeBar" has no text label)"},
+      {"Main._CurrentScore=ScoreBoard", R"(: the placed object "ScoreBoard" has no text label)"},
+      {"Main._BestScore=Tutorial", R"(: the placed object "Tutorial" has no text label)"},
+      {"Main._CurrentLevel=LevelBar", R"(: the placed object "LevelBar" has no text label)"},
+      {"Main._BestLevel=TimeIsUp", R"(: the placed object "TimeIsUp" has no text label)"},
   };
   for (const auto& c : cases) {
     Result<SceneData> scene = Parse(game, {c.set});

@@ -93,5 +93,107 @@ TEST_F(FieldConstraintsTest, ABrokenConstraintNamesTheFieldOrTheOption) {
   }
 }
 
+// Fields wired to an object and a template that the behaviour reads components from, and a
+// component its own object must carry.
+class Wired : public Behaviour {
+ public:
+  ObjectRef label;
+  TemplateRef pop;
+
+  static void Fields(FieldList<Wired>& f) {
+    f.Add("_label", &Wired::label).Needs(Component::Text);
+    f.Add("_pop", &Wired::pop).Needs(Component::Text).Needs(Component::Sprite);
+    f.ObjectNeeds(Component::Text);
+  }
+};
+
+// Wired well; "Label" is placed after the object that names it.
+constexpr std::string_view kWiredScene = R"({
+  "name": "Game",
+  "templates": [{"name": "Pop", "sprite": {}, "text": {}}, {"name": "Bare"},
+                {"name": "Shown", "sprite": {}}, {"name": "Said", "text": {}}],
+  "objects": [{"name": "Board", "text": {}, "behaviours": [{"type": "Wired", "fields":
+                {"_label": "Label", "_pop": "Pop"}}]},
+              {"name": "Picture", "sprite": {}},
+              {"name": "Label", "text": {}}]
+})";
+
+class WiringTest : public testing::Test {
+ protected:
+  WiringTest() { registry.Add<Wired>("Wired"); }
+
+  Result<SceneData> Parse(const nlohmann::json& scene, const std::vector<std::string>& sets = {}) {
+    std::vector<FieldOverride> overrides;
+    for (const std::string& set : sets) overrides.push_back(ParseFieldOverride(set).value());
+    return ParseScene(scene.dump(), "scenes/Game.json", registry, overrides);
+  }
+  static nlohmann::json Scene() { return nlohmann::json::parse(kWiredScene); }
+  static nlohmann::json& FieldsOf(nlohmann::json& scene) {
+    return scene["objects"][0]["behaviours"][0]["fields"];
+  }
+
+  BehaviourRegistry registry;
+};
+
+TEST_F(WiringTest, WiringThatHasWhatItNeedsLoads) {
+  Result<SceneData> scene = Parse(Scene());
+  ASSERT_TRUE(scene.ok()) << scene.error().message;
+}
+
+TEST_F(WiringTest, WiringThatLacksAComponentNamesTheFieldAndTheComponent) {
+  const struct {
+    std::string field;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"_label", "Picture", R"(the placed object "Picture" has no text label)"},
+      {"_pop", "Bare", R"(the template "Bare" has no text label)"},
+      {"_pop", "Shown", R"(the template "Shown" has no text label)"},
+      {"_pop", "Said", R"(the template "Said" has no sprite)"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json inFile = Scene();
+    FieldsOf(inFile)[c.field] = c.value;
+    Result<SceneData> fromFile = Parse(inFile);
+    ASSERT_FALSE(fromFile.ok()) << c.field << "=" << c.value;
+    EXPECT_EQ(fromFile.error().message,
+              R"(scenes/Game.json: object "Board", behaviour Wired, field ")" + c.field + R"(": )" +
+                  c.message);
+
+    const std::string set = "Wired." + c.field + "=" + c.value;
+    Result<SceneData> bySet = Parse(Scene(), {set});
+    ASSERT_FALSE(bySet.ok()) << set;
+    EXPECT_EQ(bySet.error().message, "scenes/Game.json: --set " + set + ": " + c.message);
+  }
+}
+
+TEST_F(WiringTest, AnOverrideReplacesTheFilesWiring) {
+  nlohmann::json scene = Scene();
+  FieldsOf(scene)["_pop"] = "Bare";
+  FieldsOf(scene)["_label"] = "Picture";
+  Result<SceneData> fixed = Parse(scene, {"Wired._pop=Pop", "Wired._label=Label"});
+  EXPECT_TRUE(fixed.ok()) << fixed.error().message;
+}
+
+TEST_F(WiringTest, TheObjectCarryingTheBehaviourNeedsItsComponentsToo) {
+  nlohmann::json scene = Scene();
+  scene["objects"][0].erase("text");
+  Result<SceneData> loaded = Parse(scene);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(
+      loaded.error().message,
+      R"(scenes/Game.json: object "Board", behaviour Wired: the object "Board" has no text label)");
+}
+
+// The engine wires the first object placed of a name, so that is the one checked.
+TEST_F(WiringTest, TheFirstObjectPlacedOfANameIsTheOneChecked) {
+  nlohmann::json scene = Scene();
+  scene["objects"].push_back({{"name", "Picture"}, {"text", nlohmann::json::object()}});
+  scene["objects"].push_back({{"name", "Label"}});
+  EXPECT_TRUE(Parse(scene).ok()) << "a later Label without text is not the one wired";
+  FieldsOf(scene)["_label"] = "Picture";
+  EXPECT_FALSE(Parse(scene).ok()) << "a later Picture with text is not the one wired";
+}
+
 }  // namespace
 }  // namespace gemtide
