@@ -13,8 +13,9 @@ void Main::Fields(FieldList<Main>& f) {
   f.Add("_listOfGems", &Main::_listOfGems).NonEmpty();  // the refill picks from it
   f.Add("_emptyGameobject", &Main::_emptyGameobject);
   f.Add("_canTransitDiagonally", &Main::_canTransitDiagonally);
-  f.Add("_gridWidth", &Main::_gridWidth).AtLeast(0);
-  f.Add("_gridHeight", &Main::_gridHeight).AtLeast(0);
+  // Each cell holds a scene object: 256 x 256 of them take some 600 MB.
+  f.Add("_gridWidth", &Main::_gridWidth).AtLeast(0).AtMost(kMaxGridSide);
+  f.Add("_gridHeight", &Main::_gridHeight).AtLeast(0).AtMost(kMaxGridSide);
   f.Add("_theJokerGem", &Main::_theJokerGem);
   f.Add("_theJokerGemPurcentToAppear", &Main::_theJokerGemPurcentToAppear);
   f.Add("_theRandomizeGem", &Main::_theRandomizeGem);

@@ -51,6 +51,7 @@ class Main : public Behaviour {
   bool _canTransitDiagonally = false;
   int _gridWidth = 0;
   int _gridHeight = 0;
+  static constexpr int kMaxGridSide = 256;  // columns or rows scene data may ask for
 
   // Joker and special gems.
   TemplateRef _theJokerGem;

@@ -50,6 +50,7 @@ struct FieldInfo {
   std::function<void*(Behaviour&)> address;  // the member inside a behaviour of the class
   // Constraints the loader checks on every value it sets, from the file or from --set.
   std::optional<double> atLeast;  // Int and Float: the smallest value allowed
+  std::optional<double> atMost;   // Int and Float: the largest value allowed
   bool nonEmpty = false;          // String and TemplateList: at least one character or item
   std::vector<Component> needs;   // Object and Template: what the one it names must carry
 };
@@ -93,6 +94,10 @@ class FieldConstraints {
   explicit FieldConstraints(FieldInfo& field) : field_(field) {}
   FieldConstraints& AtLeast(M least) requires(std::is_same_v<M, int> || std::is_same_v<M, float>) {
     field_.atLeast = least;
+    return *this;
+  }
+  FieldConstraints& AtMost(M most) requires(std::is_same_v<M, int> || std::is_same_v<M, float>) {
+    field_.atMost = most;
     return *this;
   }
   FieldConstraints& NonEmpty() requires(std::is_same_v<M, std::string> ||

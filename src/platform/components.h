@@ -90,6 +90,10 @@ struct ParticleEmitter {
   float spin = 0;                       // degrees per second
   bool fade = true;                     // alpha falls to 0 over the lifetime
   std::string clip = {};                // as SpriteRenderer::clip, for every particle
+
+  // The most of `burst`, and of `rate` in a second, scene data may ask for: as many as the
+  // view shows at once.
+  static constexpr int kMaxParticles = 4096;
 };
 
 // Plays clips through the engine's audio model; the window attaches real output to it.

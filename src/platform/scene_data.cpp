@@ -250,14 +250,24 @@ void Read(const Json& v, PressBinding& out, const std::string& at) {
   ReadMembers(v, at, {Bind("behaviour", out.behaviour), Bind("operation", out.operation)});
 }
 
+// A number that sizes what is made from it: past `most`, a fault that names the limit.
+template <class T>
+Key BindAtMost(std::string_view name, T& out, int most) {
+  return {name, [&out, most](const Json& v, const std::string& at) {
+            Read(v, out, at);
+            if (out > static_cast<T>(most)) Unexpected(at, "at most " + std::to_string(most), v);
+          }};
+}
+
 void Read(const Json& v, ParticleEmitter& out, const std::string& at) {
-  ReadMembers(
-      v, at,
-      {Bind("sprite", out.sprite), Bind("burst", out.burst), Bind("rate", out.rate),
-       Bind("colors", out.colors), Bind("speedMin", out.speedMin), Bind("speedMax", out.speedMax),
-       Bind("lifetime", out.lifetime), Bind("sizeStart", out.sizeStart),
-       Bind("sizeEnd", out.sizeEnd), Bind("gravity", out.gravity), Bind("spin", out.spin),
-       Bind("fade", out.fade), BindClip(out.clip)});
+  constexpr int kMost = ParticleEmitter::kMaxParticles;
+  ReadMembers(v, at,
+              {Bind("sprite", out.sprite), BindAtMost("burst", out.burst, kMost),
+               BindAtMost("rate", out.rate, kMost), Bind("colors", out.colors),
+               Bind("speedMin", out.speedMin), Bind("speedMax", out.speedMax),
+               Bind("lifetime", out.lifetime), Bind("sizeStart", out.sizeStart),
+               Bind("sizeEnd", out.sizeEnd), Bind("gravity", out.gravity), Bind("spin", out.spin),
+               Bind("fade", out.fade), BindClip(out.clip)});
 }
 
 void Read(const Json& v, Camera& out, const std::string& at) {

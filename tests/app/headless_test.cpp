@@ -175,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                std::string(GEMTIDE_SOURCE_DIR) + "/scenes/Nowhere.json: no such scene file", false},
         BadRun{"BadInputScript", "--headless --frames 1 --scene Game --input bad-input.txt", 1,
                "bad-input.txt:2: unknown event \"jump\"", false},
+        BadRun{
+            "BoardPastTheLimit",
+            "--headless --frames 1 --scene Game --set Main._gridWidth=2000000000", 1,
+            kGameScene + ": --set Main._gridWidth=2000000000: expected at most 256, got 2000000000",
+            false},
         // Wiring that lacks what the game reads from it: each one crashed when the game did.
         BadRun{
             "CountDownWithoutText", kPlayedGame + "--set Main._CountDown=Empty", 1,

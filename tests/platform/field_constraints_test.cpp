@@ -21,8 +21,8 @@ class Bounded : public Behaviour {
   int free = 0;  // no constraint
 
   static void Fields(FieldList<Bounded>& f) {
-    f.Add("_lives", &Bounded::lives).AtLeast(0);
-    f.Add("_scale", &Bounded::scale).AtLeast(0.5f);
+    f.Add("_lives", &Bounded::lives).AtLeast(0).AtMost(99);
+    f.Add("_scale", &Bounded::scale).AtLeast(0.5f).AtMost(2);
     f.Add("_title", &Bounded::title).NonEmpty();
     f.Add("_pool", &Bounded::pool).NonEmpty();
     f.Add("_free", &Bounded::free);
@@ -64,6 +64,12 @@ TEST_F(FieldConstraintsTest, ValuesAtTheBoundLoad) {
   EXPECT_EQ(bounded.title, "t");
   EXPECT_EQ(bounded.pool.size(), 1u);
   EXPECT_EQ(bounded.free, -5) << "a field without a constraint takes any value of its kind";
+
+  Result<SceneData> top = Parse("", "", {"Bounded._lives=99", "Bounded._scale=2"});
+  ASSERT_TRUE(top.ok()) << top.error().message;
+  const auto& atTop = static_cast<const Bounded&>(*top->objects[0].behaviours[0].prototype);
+  EXPECT_EQ(atTop.lives, 99);
+  EXPECT_EQ(atTop.scale, 2);
 }
 
 TEST_F(FieldConstraintsTest, ABrokenConstraintNamesTheFieldOrTheOption) {
@@ -76,6 +82,9 @@ TEST_F(FieldConstraintsTest, ABrokenConstraintNamesTheFieldOrTheOption) {
       {"_lives", "-2147483648", "expected at least 0, got -2147483648"},
       {"_scale", "0.25", "expected at least 0.5, got 0.25"},
       {"_scale", "-3", "expected at least 0.5, got -3"},
+      {"_lives", "100", "expected at most 99, got 100"},
+      {"_lives", "2147483647", "expected at most 99, got 2147483647"},
+      {"_scale", "2.25", "expected at most 2, got 2.25"},
       {"_title", R"("")", R"(expected a non-empty string, got "")"},
       {"_pool", "[]", "expected a non-empty array of template names, got []"},
   };
