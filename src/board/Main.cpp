@@ -186,7 +186,7 @@ int Main::ReachToFarthestEdge(int x, int y) const {
   const int64_t width = static_cast<int64_t>(_arrayOfShapes.size());
   const int64_t height = width > 0 ? static_cast<int64_t>(_arrayOfShapes[0].size()) : 0;
   const int64_t reach = std::max({int64_t{x}, width - 1 - x, int64_t{y}, height - 1 - y});
-  return static_cast<int>(std::clamp<int64_t>(reach, -1, std::numeric_limits<int>::max()));
+  return static_cast<int>(std::min<int64_t>(reach, std::numeric_limits<int>::max()));
 }
 
 void Main::FadeOut(ObjectRef target, float seconds, Ease ease) {
