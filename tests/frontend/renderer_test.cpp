@@ -659,8 +659,9 @@ TEST_F(RendererTest, APictureFarLargerThanTheOutputDrawsWhatShowsOfIt) {
     const std::optional<ChildDrawing> drawing = DrawInChild([&] { return c.right(Frame()); });
     ASSERT_TRUE(drawing) << c.name << ": the drawing did not finish";
     EXPECT_TRUE(drawing->right) << c.name;
-    // Art is rasterised at most 4096 pixels a side: 64 MB, and its texture as much again.
-    EXPECT_LT(drawing->grownMegabytes, 160) << c.name;
+    // Art is rasterised at most 4096 pixels a side, 64 MB and its texture as much again (more
+    // under the sanitizer): far below the gigabytes of a picture made at its drawn size.
+    EXPECT_LT(drawing->grownMegabytes, 400) << c.name;
   }
 }
 
