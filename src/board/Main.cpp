@@ -1,6 +1,9 @@
 #include "board/Main.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <tuple>
 
 namespace gemtide {
@@ -10,8 +13,9 @@ void Main::Fields(FieldList<Main>& f) {
   f.Add("_listOfGems", &Main::_listOfGems).NonEmpty();  // the refill picks from it
   f.Add("_emptyGameobject", &Main::_emptyGameobject);
   f.Add("_canTransitDiagonally", &Main::_canTransitDiagonally);
-  f.Add("_gridWidth", &Main::_gridWidth).AtLeast(0);
-  f.Add("_gridHeight", &Main::_gridHeight).AtLeast(0);
+  // Each cell holds a scene object: 256 x 256 of them take some 600 MB.
+  f.Add("_gridWidth", &Main::_gridWidth).AtLeast(0).AtMost(kMaxGridSide);
+  f.Add("_gridHeight", &Main::_gridHeight).AtLeast(0).AtMost(kMaxGridSide);
   f.Add("_theJokerGem", &Main::_theJokerGem);
   f.Add("_theJokerGemPurcentToAppear", &Main::_theJokerGemPurcentToAppear);
   f.Add("_theRandomizeGem", &Main::_theRandomizeGem);
@@ -70,7 +74,7 @@ void Main::Fields(FieldList<Main>& f) {
   f.Add("_particleEffectWhenMatch", &Main::_particleEffectWhenMatch);
   f.Add("_particleEffectWhenMatchTheJoker", &Main::_particleEffectWhenMatchTheJoker);
   f.Add("_MessageEffectWhenShown", &Main::_MessageEffectWhenShown);
-  f.Add("_Message", &Main::_Message);
+  f.Add("_Message", &Main::_Message).Needs(Component::Text);
   f.Add("MatchSound", &Main::MatchSound);
   f.Add("JokerMatchSound", &Main::JokerMatchSound);
   f.Add("MenuSound", &Main::MenuSound);
@@ -88,15 +92,17 @@ void Main::Fields(FieldList<Main>& f) {
   f.Add("_ReloadButton", &Main::_ReloadButton);
   f.Add("_PausedBackground", &Main::_PausedBackground);
   f.Add("_ScoreBoard", &Main::_ScoreBoard);
-  f.Add("_CurrentScore", &Main::_CurrentScore);
-  f.Add("_BestScore", &Main::_BestScore);
-  f.Add("_CurrentLevel", &Main::_CurrentLevel);
-  f.Add("_BestLevel", &Main::_BestLevel);
+  f.Add("_CurrentScore", &Main::_CurrentScore).Needs(Component::Text);
+  f.Add("_BestScore", &Main::_BestScore).Needs(Component::Text);
+  f.Add("_CurrentLevel", &Main::_CurrentLevel).Needs(Component::Text);
+  f.Add("_BestLevel", &Main::_BestLevel).Needs(Component::Text);
   f.Add("_Level", &Main::_Level);
-  f.Add("_LevelTextValue", &Main::_LevelTextValue);
-  f.Add("_CountDown", &Main::_CountDown);
+  f.Add("_LevelTextValue", &Main::_LevelTextValue).Needs(Component::Text);
+  // The countdown fades its text by its sprite's colour.
+  f.Add("_CountDown", &Main::_CountDown).Needs(Component::Text).Needs(Component::Sprite);
   f.Add("_scoreIncrement", &Main::_scoreIncrement);
   f.Add("_Amount", &Main::_Amount);
+  f.ObjectNeeds(Component::Text);  // the score is written there
 }
 
 void Main::Start() {
@@ -174,6 +180,13 @@ ObjectRef Main::CellAt(int x, int y) const {
   const std::vector<ObjectRef>& column = _arrayOfShapes[x];
   if (y < 0 || y >= static_cast<int>(column.size())) return {};
   return column[y];
+}
+
+int Main::ReachToFarthestEdge(int x, int y) const {
+  const int64_t width = static_cast<int64_t>(_arrayOfShapes.size());
+  const int64_t height = width > 0 ? static_cast<int64_t>(_arrayOfShapes[0].size()) : 0;
+  const int64_t reach = std::max({int64_t{x}, width - 1 - x, int64_t{y}, height - 1 - y});
+  return static_cast<int>(std::min<int64_t>(reach, std::numeric_limits<int>::max()));
 }
 
 void Main::FadeOut(ObjectRef target, float seconds, Ease ease) {

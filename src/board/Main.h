@@ -51,6 +51,7 @@ class Main : public Behaviour {
   bool _canTransitDiagonally = false;
   int _gridWidth = 0;
   int _gridHeight = 0;
+  static constexpr int kMaxGridSide = 256;  // columns or rows scene data may ask for
 
   // Joker and special gems.
   TemplateRef _theJokerGem;
@@ -226,6 +227,9 @@ class Main : public Behaviour {
   void ClearCell(Vec3 at, ObjectRef handled = {});
   // The grid entry at [x, y]; none outside the grid.
   ObjectRef CellAt(int x, int y) const;
+  // The farthest distance from [x, y] along its row or column at which the grid still has a
+  // cell: the bomb's arms and the black hole's rings reaching further find nothing.
+  int ReachToFarthestEdge(int x, int y) const;
   // The cell [x, y] that holds the object; none when the object is not on the board (an
   // effect may have taken it off and still be showing it).
   std::optional<std::pair<int, int>> CellOf(ObjectRef object) const;

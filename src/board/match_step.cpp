@@ -32,8 +32,9 @@ void Main::MatchStep(FrameStep& step) {
   if (n == 4) engine->StartRoutine(*this, ShowMessage(_Message, "Superb"));
   if (n == 5) engine->StartRoutine(*this, ShowMessage(_Message, "Outstanding"));
   if (n >= 6) engine->StartRoutine(*this, ShowMessage(_Message, "Marvelous"));
-  _scoreTotal += n * _scoreIncrement;
-  engine->events.Post(PointsScored{n * _scoreIncrement, CentreOf(clearList)});
+  const int points = SaturatingMultiply(n, _scoreIncrement);
+  _scoreTotal = SaturatingAdd(_scoreTotal, points);
+  engine->events.Post(PointsScored{points, CentreOf(clearList)});
 
   // The first row that claims an entry: the joker's, then the special kinds in the
   // activation's order; none claims a plain gem.

@@ -27,7 +27,7 @@ void Main::TimerStep(const FrameStep& step) {
     engine->StartRoutine(*this, ShowMessage(_Message, "Best Level"));
     _BestLevelReached = true;
   }
-  UpdateLevel(static_cast<int>(step.clearList.size()) * _scoreIncrement);
+  UpdateLevel(SaturatingMultiply(static_cast<int>(step.clearList.size()), _scoreIncrement));
 }
 
 }  // namespace gemtide

@@ -40,6 +40,10 @@ constexpr uint8_t kLeastVisibleAlpha = 3;
 // Drawn within this share of its own size, a picture is drawn unscaled (a label rasterised at
 // 70 pixels and drawn at 69): no one sees the difference, and it costs a fifth.
 constexpr float kUnscaledShare = 0.03f;
+// SDL's software renderer scales, mirrors and turns a picture whole, into memory of its drawn
+// size, before it clips it: one drawn past this many times the output's size (a label of a
+// huge font size, a picture under a camera zoomed far in) is handed over cut to what can show.
+constexpr int kWholeOutputs = 2;
 
 uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::lround(Clamp01(v) * 255));
@@ -466,6 +470,9 @@ std::optional<DrawCommand> Renderer::Prepare(TextureId id, const Quad& quad, Col
   const uint8_t alpha = ToByte(color.a);
   if (alpha < kLeastVisibleAlpha) return std::nullopt;
   float width = std::fabs(quad.size.x), height = std::fabs(quad.size.y);
+  if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(quad.at.x) ||
+      !std::isfinite(quad.at.y))
+    return std::nullopt;
   // Near the picture's own size, drawing it unscaled is sharper and, in software, several
   // times faster.
   int textureWidth = 0, textureHeight = 0;
@@ -530,10 +537,15 @@ void Renderer::Issue(const DrawCommand& c) {
   SDL_SetTextureAlphaMod(texture, c.a);
   SDL_SetTextureBlendMode(texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   const SDL_FRect target{c.x, c.y, c.width, c.height};
+  const float largest = std::max(c.width, c.height);
+  const bool huge = largest > MostPixelsWhole();
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
-    if (!c.clip || !IssueCut(texture, c)) SDL_RenderCopyF(sdl_, texture, nullptr, &target);
-  } else if (software_ && std::max(c.width, c.height) <= kTrianglesMaxPixels) {
-    IssueAsTriangles(texture, c);
+    if (!(c.clip || huge) || !IssueCut(texture, c))
+      SDL_RenderCopyF(sdl_, texture, nullptr, &target);
+  } else if (huge) {
+    IssueAsTriangles(texture, c, true);
+  } else if (software_ && largest <= kTrianglesMaxPixels) {
+    IssueAsTriangles(texture, c, false);
   } else {
     const SDL_FPoint pivot{c.pivotX, c.pivotY};
     SDL_RenderCopyExF(sdl_, texture, nullptr, &target, c.clockwise, &pivot,
@@ -541,57 +553,150 @@ void Renderer::Issue(const DrawCommand& c) {
   }
 }
 
+// What of the output a command may draw on: the view, cut further by its own clip.
+SDL_FRect Renderer::DrawableOf(const DrawCommand& c) const {
+  int left = ground_.viewX, top = ground_.viewY;
+  int right = ground_.viewX + ground_.viewWidth, bottom = ground_.viewY + ground_.viewHeight;
+  if (c.clip) {
+    left = std::max(left, c.clip->x);
+    top = std::max(top, c.clip->y);
+    right = std::min(right, c.clip->x + c.clip->width);
+    bottom = std::min(bottom, c.clip->y + c.clip->height);
+  }
+  return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
+          static_cast<float>(bottom - top)};
+}
+
 // SDL's software renderer scales a picture that reaches past the target's edge whole into a
 // scratch picture before it clips it, which for a cloud twice the board's size is most of a
-// frame's work: an upright picture reaching past its clip is drawn as the part of its texture
-// that can show. That part is whole texels, so it may reach a little past the clip, which SDL
-// still cuts. False when it was not cut (it lies within its clip).
+// frame's work: an upright picture reaching past what it may draw on is drawn as the part of
+// its texture that can show. That part is whole texels, so it may reach a little past, which
+// SDL still cuts. False when it was not cut (it lies within).
 bool Renderer::IssueCut(SDL_Texture* texture, const DrawCommand& c) {
-  const float left = static_cast<float>(std::max(c.clip->x, ground_.viewX));
-  const float top = static_cast<float>(std::max(c.clip->y, ground_.viewY));
-  const float right =
-      static_cast<float>(std::min(c.clip->x + c.clip->width, ground_.viewX + ground_.viewWidth));
-  const float bottom =
-      static_cast<float>(std::min(c.clip->y + c.clip->height, ground_.viewY + ground_.viewHeight));
+  const SDL_FRect drawable = DrawableOf(c);
+  const float left = drawable.x, top = drawable.y;
+  const float right = drawable.x + drawable.w, bottom = drawable.y + drawable.h;
   if (c.x >= left && c.y >= top && c.x + c.width <= right && c.y + c.height <= bottom) return false;
   int textureWidth = 0, textureHeight = 0;
   SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight);
   const float texelsX = static_cast<float>(textureWidth) / c.width;
   const float texelsY = static_cast<float>(textureHeight) / c.height;
-  const int x0 = std::clamp(static_cast<int>(std::floor((left - c.x) * texelsX)), 0, textureWidth);
-  const int y0 = std::clamp(static_cast<int>(std::floor((top - c.y) * texelsY)), 0, textureHeight);
-  const int x1 = std::clamp(static_cast<int>(std::ceil((right - c.x) * texelsX)), 0, textureWidth);
-  const int y1 =
-      std::clamp(static_cast<int>(std::ceil((bottom - c.y) * texelsY)), 0, textureHeight);
+  // Clamped before they become whole texels: a picture many times the output's size puts its
+  // edges far beyond any integer.
+  const auto texel = [](float at, int count, float (*round)(float)) {
+    return static_cast<int>(round(std::clamp(at, 0.0f, static_cast<float>(count))));
+  };
+  const int x0 = texel((left - c.x) * texelsX, textureWidth, std::floor);
+  const int y0 = texel((top - c.y) * texelsY, textureHeight, std::floor);
+  const int x1 = texel((right - c.x) * texelsX, textureWidth, std::ceil);
+  const int y1 = texel((bottom - c.y) * texelsY, textureHeight, std::ceil);
   if (x1 <= x0 || y1 <= y0) return true;  // nothing of it shows
   const SDL_Rect source{x0, y0, x1 - x0, y1 - y0};
   const SDL_FRect part{
       c.x + static_cast<float>(x0) / texelsX, c.y + static_cast<float>(y0) / texelsY,
       static_cast<float>(source.w) / texelsX, static_cast<float>(source.h) / texelsY};
-  SDL_RenderCopyF(sdl_, texture, &source, &part);
+  // Magnified so far that a texel past the edge is itself huge, the part is cut exactly, as
+  // triangles (sampled at the nearest texel, which is all that shows of one that large).
+  if (std::max(part.w, part.h) > MostPixelsWhole())
+    IssueAsTriangles(texture, c, true);
+  else
+    SDL_RenderCopyF(sdl_, texture, &source, &part);
   return true;
 }
 
+float Renderer::MostPixelsWhole() const {
+  return static_cast<float>(kWholeOutputs * std::max(ground_.outputWidth, ground_.outputHeight));
+}
+
+namespace {
+
+// A convex polygon with its texture coordinates: a picture's four corners, and at most one
+// more for each edge of the rectangle it is cut to. Doubles: the corners may lie far out.
+struct ClipVertex {
+  double x, y, u, v;
+};
+struct ClipPolygon {
+  static constexpr size_t kMost = 8;
+  std::array<ClipVertex, kMost> vertices;
+  size_t count = 0;
+  // Rounding may make a corner of a thin sliver more than a cut can add: it is dropped.
+  void Add(const ClipVertex& vertex) {
+    if (count < kMost) vertices[count++] = vertex;
+  }
+};
+
+// The part on the inner side of one edge of a rectangle (Sutherland and Hodgman).
+ClipPolygon CutAlong(const ClipPolygon& polygon, double ClipVertex::*axis, double edge,
+                     bool keepBelow) {
+  ClipPolygon kept;
+  const auto inside = [&](const ClipVertex& p) {
+    return keepBelow ? p.*axis <= edge : p.*axis >= edge;
+  };
+  for (size_t i = 0; i < polygon.count; ++i) {
+    const ClipVertex& a = polygon.vertices[i];
+    const ClipVertex& b = polygon.vertices[(i + 1) % polygon.count];
+    if (inside(a)) kept.Add(a);
+    if (inside(a) != inside(b)) {
+      const double t = (edge - a.*axis) / (b.*axis - a.*axis);
+      kept.Add({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t,
+                a.v + (b.v - a.v) * t});
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
 // The same picture as SDL_RenderCopyEx draws: mirrored within its rectangle, then turned
-// clockwise about the pivot.
-void Renderer::IssueAsTriangles(SDL_Texture* texture, const DrawCommand& c) {
+// clockwise about the pivot. `cut`: only what lies within what it may draw on (and a pixel
+// around, which SDL's clip takes off) is handed over.
+void Renderer::IssueAsTriangles(SDL_Texture* texture, const DrawCommand& c, bool cut) {
   const float radians = c.clockwise * std::numbers::pi_v<float> / 180;
   const float cosine = std::cos(radians), sine = std::sin(radians);
   const SDL_Color colour{c.r, c.g, c.b, c.a};
   const bool mirrorX = (c.flip & SDL_FLIP_HORIZONTAL) != 0;
   const bool mirrorY = (c.flip & SDL_FLIP_VERTICAL) != 0;
-  std::array<SDL_Vertex, 4> corners;
+  std::array<SDL_Vertex, ClipPolygon::kMost> corners;
   const std::array<SDL_FPoint, 4> unit{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-  for (size_t i = 0; i < corners.size(); ++i) {
+  for (size_t i = 0; i < unit.size(); ++i) {
     const float dx = unit[i].x * c.width - c.pivotX, dy = unit[i].y * c.height - c.pivotY;
     corners[i] = {
         {c.x + c.pivotX + dx * cosine - dy * sine, c.y + c.pivotY + dx * sine + dy * cosine},
         colour,
         {mirrorX ? 1 - unit[i].x : unit[i].x, mirrorY ? 1 - unit[i].y : unit[i].y}};
   }
-  const std::array<int, 6> triangles{0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(sdl_, texture, corners.data(), static_cast<int>(corners.size()),
-                     triangles.data(), static_cast<int>(triangles.size()));
+  size_t count = unit.size();
+  if (cut) {
+    ClipPolygon polygon;
+    for (size_t i = 0; i < count; ++i) {
+      const SDL_FPoint at = corners[i].position;
+      if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;  // turned past float range
+      polygon.Add({at.x, at.y, corners[i].tex_coord.x, corners[i].tex_coord.y});
+    }
+    const SDL_FRect drawable = DrawableOf(c);
+    polygon = CutAlong(polygon, &ClipVertex::x, drawable.x - 1.0, false);
+    polygon = CutAlong(polygon, &ClipVertex::x, drawable.x + drawable.w + 1.0, true);
+    polygon = CutAlong(polygon, &ClipVertex::y, drawable.y - 1.0, false);
+    polygon = CutAlong(polygon, &ClipVertex::y, drawable.y + drawable.h + 1.0, true);
+    if (polygon.count < 3) return;  // nothing of it shows
+    count = polygon.count;
+    for (size_t i = 0; i < count; ++i) {
+      const ClipVertex& p = polygon.vertices[i];
+      corners[i] = {{static_cast<float>(p.x), static_cast<float>(p.y)},
+                    colour,
+                    {static_cast<float>(p.u), static_cast<float>(p.v)}};
+    }
+  }
+  // A fan over the convex polygon.
+  std::array<int, 3 * (ClipPolygon::kMost - 2)> triangles;
+  int indices = 0;
+  for (int i = 1; i + 1 < static_cast<int>(count); ++i) {
+    triangles[indices++] = 0;
+    triangles[indices++] = i;
+    triangles[indices++] = i + 1;
+  }
+  SDL_RenderGeometry(sdl_, texture, corners.data(), static_cast<int>(count), triangles.data(),
+                     indices);
 }
 
 // SDL's clip is the view's, cut further by the command's own; changed only when it differs.

@@ -16,6 +16,7 @@
 #include "frontend/view.h"
 #include "platform/math.h"
 
+struct SDL_FRect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -87,8 +88,10 @@ class Renderer {
   void ApplyClip(const std::optional<ClipRect>& clip);
   SDL_Texture* Resolve(TextureId texture) const;
   void Issue(const DrawCommand& command);
+  SDL_FRect DrawableOf(const DrawCommand& command) const;
+  float MostPixelsWhole() const;  // the largest picture handed to SDL uncut
   bool IssueCut(SDL_Texture* texture, const DrawCommand& command);
-  void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command);
+  void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command, bool cut);
   void Fill();
   void Flush();
 

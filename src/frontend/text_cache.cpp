@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 namespace gemtide {
 
@@ -45,6 +47,25 @@ int CapitalShift(TTF_Font* font) {
   int minX = 0, maxX = 0, minY = 0, capital = 0, advance = 0;
   if (TTF_GlyphMetrics32(font, 'H', &minX, &maxX, &minY, &capital, &advance) != 0) return 0;
   return TTF_FontAscent(font) - capital / 2 - TTF_FontHeight(font) / 2;
+}
+
+// Whether the string's picture in `font` stays within kMaxRasterPixels either way, with room
+// for the thickest outline: measured line by line, before anything is made.
+bool Fits(TTF_Font* font, std::string_view text, int points) {
+  const int rim = 2 * static_cast<int>(std::ceil(TextLabel::kMaxOutline * points));
+  const int most = TextCache::kMaxRasterPixels - rim;
+  int64_t height = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    int width = 0, lineHeight = 0;
+    const std::string line(text.substr(start, end - start));
+    if (TTF_SizeUTF8(font, line.c_str(), &width, &lineHeight) != 0 || width > most) return false;
+    height += TTF_FontLineSkip(font);
+    if (height > most) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 int WrappedAlign(TextAlign alignment) {
@@ -90,9 +111,11 @@ const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextA
   size_t size = 0;
   while (size + 1 < fonts.size() && static_cast<float>(TTF_FontHeight(fonts[size])) < linePixels)
     ++size;
-  // Whole pixels at the size rasterised; an outline asked for is never thinner than one.
-  const int outlinePixels =
-      outline > 0 ? std::max(1, static_cast<int>(std::lround(outline * kPoints[size]))) : 0;
+  // Whole pixels at a size; an outline asked for is never thinner than one.
+  const auto outlineAt = [outline](size_t at) {
+    return outline > 0 ? std::max(1, static_cast<int>(std::lround(outline * kPoints[at]))) : 0;
+  };
+  const int outlinePixels = outlineAt(size);
   std::string key;
   key.reserve(text.size() + 8);
   key += bold ? 'b' : 'r';
@@ -105,22 +128,32 @@ const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextA
   Entry& entry = it->second;
   entry.lastUsed = frame_;
   if (inserted) {
-    // A failure is kept as an empty entry, so it is not retried every frame.
+    // A failure is kept as an empty entry, so it is not retried every frame. A string too
+    // long or with too many lines for its size is made smaller, and drawn scaled up; the rim
+    // and the glyphs of a label come out at the same size.
+    bool fits = Fits(fonts[size], text, kPoints[size]);
+    while (!fits && size > 0) {
+      --size;
+      fits = Fits(fonts[size], text, kPoints[size]);
+    }
     TTF_Font* font = fonts[size];
-    TTF_SetFontWrappedAlign(font, WrappedAlign(alignment));
-    // The outline is the font's state, set for this string only; setting it empties the
-    // font's glyph cache, so a string without one leaves it alone.
-    if (outlinePixels > 0) TTF_SetFontOutline(font, outlinePixels);
-    SDL_Surface* surface =
-        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, 0);
-    if (outlinePixels > 0) TTF_SetFontOutline(font, 0);
+    const int madeOutline = outlineAt(size);
+    SDL_Surface* surface = nullptr;
+    if (fits) {
+      TTF_SetFontWrappedAlign(font, WrappedAlign(alignment));
+      // The outline is the font's state, set for this string only; setting it empties the
+      // font's glyph cache, so a string without one leaves it alone.
+      if (madeOutline > 0) TTF_SetFontOutline(font, madeOutline);
+      surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), {255, 255, 255, 255}, 0);
+      if (madeOutline > 0) TTF_SetFontOutline(font, 0);
+    }
     if (surface) {
       entry.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, surface));
       entry.width = surface->w;
       entry.height = surface->h;
       // A glyph may reach a pixel past the font's line: one line is then the whole picture.
       const int lines = 1 + static_cast<int>(std::ranges::count(text, '\n'));
-      entry.lineHeight = std::max(TTF_FontHeight(font), (surface->h - 2 * outlinePixels) / lines);
+      entry.lineHeight = std::max(TTF_FontHeight(font), (surface->h - 2 * madeOutline) / lines);
       entry.capitalShift = CapitalShift(font);
       SDL_FreeSurface(surface);
     }

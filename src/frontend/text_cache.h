@@ -58,6 +58,10 @@ class TextCache {
   static constexpr std::array<int, 3> kLinePixels{28, 56, 112};
   using Fonts = std::array<TTF_Font*, kPoints.size()>;  // one font at each size
   static constexpr uint64_t kKeepFrames = 300;          // 5 s at 60 frames per second
+  // The most pixels a picture of text is wide or high, whatever size it is drawn at: beyond
+  // the largest size the view scales it, and a string too long for this at the smallest size
+  // is not made.
+  static constexpr int kMaxRasterPixels = 4096;
 
  private:
   TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold);

@@ -20,11 +20,14 @@ std::string Spelled(double bound, FieldKind kind) {
 
 std::optional<std::string> BrokenConstraint(const FieldInfo& field, Behaviour& behaviour) {
   const void* value = field.address(behaviour);
-  if (field.atLeast) {
+  if (field.atLeast || field.atMost) {
     assert(field.kind == FieldKind::Int || field.kind == FieldKind::Float);
     const double number = field.kind == FieldKind::Int ? *static_cast<const int*>(value)
                                                        : *static_cast<const float*>(value);
-    if (number < *field.atLeast) return "at least " + Spelled(*field.atLeast, field.kind);
+    if (field.atLeast && number < *field.atLeast)
+      return "at least " + Spelled(*field.atLeast, field.kind);
+    if (field.atMost && number > *field.atMost)
+      return "at most " + Spelled(*field.atMost, field.kind);
   }
   if (field.nonEmpty) {
     if (field.kind == FieldKind::String && static_cast<const std::string*>(value)->empty())

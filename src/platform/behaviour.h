@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/components.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 
@@ -49,7 +50,9 @@ struct FieldInfo {
   std::function<void*(Behaviour&)> address;  // the member inside a behaviour of the class
   // Constraints the loader checks on every value it sets, from the file or from --set.
   std::optional<double> atLeast;  // Int and Float: the smallest value allowed
+  std::optional<double> atMost;   // Int and Float: the largest value allowed
   bool nonEmpty = false;          // String and TemplateList: at least one character or item
+  std::vector<Component> needs;   // Object and Template: what the one it names must carry
 };
 
 // A public operation without arguments that scene data may bind to a press.
@@ -93,9 +96,18 @@ class FieldConstraints {
     field_.atLeast = least;
     return *this;
   }
+  FieldConstraints& AtMost(M most) requires(std::is_same_v<M, int> || std::is_same_v<M, float>) {
+    field_.atMost = most;
+    return *this;
+  }
   FieldConstraints& NonEmpty() requires(std::is_same_v<M, std::string> ||
                                         std::is_same_v<M, std::vector<TemplateRef>>) {
     field_.nonEmpty = true;
+    return *this;
+  }
+  FieldConstraints& Needs(Component component) requires(std::is_same_v<M, ObjectRef> ||
+                                                        std::is_same_v<M, TemplateRef>) {
+    field_.needs.push_back(component);
     return *this;
   }
 
@@ -119,12 +131,16 @@ class FieldList {
   void Operation(std::string name, void (T::*m)()) {
     operations_.push_back({std::move(name), [m](Behaviour& b) { (static_cast<T&>(b).*m)(); }});
   }
+  // A component the object carrying the behaviour must have.
+  void ObjectNeeds(Component component) { objectNeeds_.push_back(component); }
   std::vector<FieldInfo> Take() { return std::move(fields_); }
   std::vector<OperationInfo> TakeOperations() { return std::move(operations_); }
+  std::vector<Component> TakeObjectNeeds() { return std::move(objectNeeds_); }
 
  private:
   std::vector<FieldInfo> fields_;
   std::vector<OperationInfo> operations_;
+  std::vector<Component> objectNeeds_;
 };
 
 // What the field's constraints expect, worded for a fault ("at least 0"), when its value in
@@ -143,6 +159,7 @@ class BehaviourRegistry {
     std::function<std::unique_ptr<Behaviour>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<Component> objectNeeds;  // on the object carrying the behaviour
     const OperationInfo* FindOperation(std::string_view operation) const;
   };
 
@@ -151,7 +168,7 @@ class BehaviourRegistry {
     FieldList<T> list;
     T::Fields(list);
     entries_.push_back({std::move(name), typeid(T), [] { return std::make_unique<T>(); },
-                        list.Take(), list.TakeOperations()});
+                        list.Take(), list.TakeOperations(), list.TakeObjectNeeds()});
   }
   const Entry* Find(std::string_view name) const;
   // The entry whose class made `behaviour`.

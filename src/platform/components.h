@@ -3,12 +3,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/math.h"
 
 namespace gemtide {
+
+// The components scene data can be asked to give an object that a behaviour reads them from
+// (FieldConstraints::Needs); the loader refuses wiring that lacks one.
+enum class Component { Sprite, Text };
+constexpr std::string_view ComponentName(Component component) {
+  return component == Component::Sprite ? "sprite" : "text label";
+}
 
 struct SpriteRenderer {
   std::string sprite;  // art name, a file under assets/ without the extension
@@ -82,6 +90,10 @@ struct ParticleEmitter {
   float spin = 0;                       // degrees per second
   bool fade = true;                     // alpha falls to 0 over the lifetime
   std::string clip = {};                // as SpriteRenderer::clip, for every particle
+
+  // The most of `burst`, and of `rate` in a second, scene data may ask for: as many as the
+  // view shows at once.
+  static constexpr int kMaxParticles = 4096;
 };
 
 // Plays clips through the engine's audio model; the window attaches real output to it.

@@ -1,7 +1,10 @@
-// Small value types of the scene: vectors, rotations, colours.
+// Small value types of the scene: vectors, rotations, colours; and the arithmetic of scores.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace gemtide {
 
@@ -55,6 +58,19 @@ constexpr float Clamp01(float v) {
 }
 constexpr float Lerp(float a, float b, float t) {
   return a + (b - a) * t;
+}
+
+// Scores are 32-bit, as the store keeps them: sums and products stop at the limits instead of
+// overflowing.
+constexpr int Saturated(int64_t value) {
+  return static_cast<int>(
+      std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+constexpr int SaturatingAdd(int a, int b) {
+  return Saturated(int64_t{a} + b);
+}
+constexpr int SaturatingMultiply(int a, int b) {
+  return Saturated(int64_t{a} * b);
 }
 
 }  // namespace gemtide

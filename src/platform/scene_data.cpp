@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -249,14 +250,24 @@ void Read(const Json& v, PressBinding& out, const std::string& at) {
   ReadMembers(v, at, {Bind("behaviour", out.behaviour), Bind("operation", out.operation)});
 }
 
+// A number that sizes what is made from it: past `most`, a fault that names the limit.
+template <class T>
+Key BindAtMost(std::string_view name, T& out, int most) {
+  return {name, [&out, most](const Json& v, const std::string& at) {
+            Read(v, out, at);
+            if (out > static_cast<T>(most)) Unexpected(at, "at most " + std::to_string(most), v);
+          }};
+}
+
 void Read(const Json& v, ParticleEmitter& out, const std::string& at) {
-  ReadMembers(
-      v, at,
-      {Bind("sprite", out.sprite), Bind("burst", out.burst), Bind("rate", out.rate),
-       Bind("colors", out.colors), Bind("speedMin", out.speedMin), Bind("speedMax", out.speedMax),
-       Bind("lifetime", out.lifetime), Bind("sizeStart", out.sizeStart),
-       Bind("sizeEnd", out.sizeEnd), Bind("gravity", out.gravity), Bind("spin", out.spin),
-       Bind("fade", out.fade), BindClip(out.clip)});
+  constexpr int kMost = ParticleEmitter::kMaxParticles;
+  ReadMembers(v, at,
+              {Bind("sprite", out.sprite), BindAtMost("burst", out.burst, kMost),
+               BindAtMost("rate", out.rate, kMost), Bind("colors", out.colors),
+               Bind("speedMin", out.speedMin), Bind("speedMax", out.speedMax),
+               Bind("lifetime", out.lifetime), Bind("sizeStart", out.sizeStart),
+               Bind("sizeEnd", out.sizeEnd), Bind("gravity", out.gravity), Bind("spin", out.spin),
+               Bind("fade", out.fade), BindClip(out.clip)});
 }
 
 void Read(const Json& v, Camera& out, const std::string& at) {
@@ -286,6 +297,25 @@ const std::string& KnownName(const Json& v, const Names& known, std::string_view
 std::optional<size_t> FieldIndex(const BehaviourRegistry::Entry& entry, std::string_view name) {
   for (size_t i = 0; i < entry.fields.size(); ++i)
     if (entry.fields[i].name == name) return i;
+  return std::nullopt;
+}
+
+// The components among those a behaviour may need that the description gives its object.
+std::vector<Component> CarriedBy(const ObjectDesc& desc) {
+  std::vector<Component> carried;
+  if (desc.sprite) carried.push_back(Component::Sprite);
+  if (desc.text) carried.push_back(Component::Text);
+  return carried;
+}
+
+// What a wired object or template lacks of `needs`, worded for a fault; none when it has all.
+std::optional<std::string> Lacking(const std::vector<Component>& needs,
+                                   const std::vector<Component>& carried, std::string_view kind,
+                                   const std::string& name) {
+  for (const Component component : needs)
+    if (std::ranges::find(carried, component) == carried.end())
+      return "the " + std::string(kind) + " " + Quoted(name) + " has no " +
+             std::string(ComponentName(component));
   return std::nullopt;
 }
 
@@ -340,8 +370,18 @@ class SceneReader {
     // A clip is the named object's sprite rectangle, so the object needs a sprite.
     for (const auto& [name, at] : clipNames_) {
       if (!placed_.contains(name)) Fail(at, "no placed object named " + Quoted(name));
-      if (!placedSprites_.contains(name))
+      if (Lacking({Component::Sprite}, placed_.find(name)->second, "placed object", name))
         Fail(at, "the placed object " + Quoted(name) + " has no sprite to clip to");
+    }
+    // The game reads the components its fields need from what they name, without looking.
+    for (const Wiring& wiring : wirings_) {
+      const std::optional<std::string> lacking =
+          wiring.isTemplate
+              ? Lacking(*wiring.needs, CarriedBy(scene_.templates.find(wiring.name)->second->root),
+                        "template", wiring.name)
+              : Lacking(*wiring.needs, placed_.find(wiring.name)->second, "placed object",
+                        wiring.name);
+      if (lacking) Fail(wiring.at, *lacking);
     }
     return std::move(scene_);
   }
@@ -379,7 +419,8 @@ class SceneReader {
   void ReadObject(const Json& object, ObjectDesc& desc, std::string_view kind,
                   const std::string& parentPath, const std::string& at) {
     desc.name = ReadRequired(object, "name", at);
-    if (kind == "object") placed_.insert(desc.name);
+    // The engine finds a placed object by name: the first one placed of that name.
+    const bool firstOfName = kind == "object" && placed_.try_emplace(desc.name).second;
     const std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
     const std::string where = std::string(kind) + " " + Quoted(path);
     const auto readAudio = [&](const Json& v, const std::string& a) {
@@ -401,7 +442,12 @@ class SceneReader {
                  Key{"audio", readAudio}, Key{"behaviours", readBehaviours},
                  Key{"children", readChildren}});
     if (desc.onPress) CheckPressBinding(desc, Within(where, "onPress"));
-    if (kind == "object" && desc.sprite) placedSprites_.insert(desc.name);
+    const std::vector<Component> carried = CarriedBy(desc);
+    if (firstOfName) placed_[desc.name] = carried;
+    for (const BehaviourDesc& behaviour : desc.behaviours)
+      if (const std::optional<std::string> lacking =
+              Lacking(behaviour.entry->objectNeeds, carried, kind, desc.name))
+        Fail(Within(where, "behaviour " + behaviour.entry->name), *lacking);
     if (desc.sprite && !desc.sprite->clip.empty())
       clipNames_.emplace_back(desc.sprite->clip, Within(Within(where, "sprite"), "clip"));
     if (desc.particles && !desc.particles->clip.empty())
@@ -460,6 +506,7 @@ class SceneReader {
 
   // The file gives every declared field, checked on its own; overrides then replace values.
   void ReadFields(const Json& fields, BehaviourDesc& desc, const std::string& where) {
+    ++behavioursRead_;
     for (const auto& item : fields.items())
       if (!FieldIndex(*desc.entry, item.key())) Fail(where, "unknown field " + Quoted(item.key()));
     for (size_t i = 0; i < desc.entry->fields.size(); ++i) {
@@ -495,6 +542,7 @@ class SceneReader {
         break;
       case FieldKind::Template:
         *static_cast<TemplateRef*>(address) = ReadTemplate(value, at);
+        Wire(desc, index, true, value.get<std::string>(), at);
         break;
       case FieldKind::Object:
         // The engine finds the object by this name when it builds the scene.
@@ -502,6 +550,7 @@ class SceneReader {
         objectNames_.emplace_back(value.get<std::string>(), at);
         std::erase_if(desc.objectFields, [index](const auto& f) { return f.first == index; });
         desc.objectFields.emplace_back(index, value.get<std::string>());
+        Wire(desc, index, false, value.get<std::string>(), at);
         break;
       case FieldKind::Sound:
         static_cast<Sound*>(address)->name = KnownName(value, scene_.sounds, "sound", at);
@@ -519,6 +568,18 @@ class SceneReader {
       Unexpected(at, *expected, value);
   }
 
+  // A field that needs components of what it names is checked once the whole file is read
+  // (templates and objects may come later); an override replaces the file's value.
+  void Wire(const BehaviourDesc& desc, size_t field, bool isTemplate, std::string name,
+            const std::string& at) {
+    const std::vector<Component>& needs = desc.entry->fields[field].needs;
+    if (needs.empty()) return;
+    std::erase_if(wirings_, [&](const Wiring& w) {
+      return w.behaviour == behavioursRead_ && w.field == field;
+    });
+    wirings_.push_back({behavioursRead_, field, &needs, isTemplate, std::move(name), at});
+  }
+
   TemplateRef ReadTemplate(const Json& v, const std::string& at) const {
     return scene_.templates.find(KnownName(v, scene_.templates, "template", at))->second;
   }
@@ -527,10 +588,21 @@ class SceneReader {
   std::vector<PreparedOverride> overrides_;
   SceneData scene_;
   std::vector<std::shared_ptr<Template>> declared_;  // file order; named before any is read
-  std::set<std::string, std::less<>> placed_;
+  struct Wiring {
+    size_t behaviour;  // the count of behaviours read when its field was
+    size_t field;
+    const std::vector<Component>* needs;  // the registry's, which outlives the reader
+    bool isTemplate;                      // else a placed object
+    std::string name;                     // of what the field names
+    std::string at;
+  };
+
+  // Placed objects by name, with the components they carry.
+  std::map<std::string, std::vector<Component>, std::less<>> placed_;
   std::vector<std::pair<std::string, std::string>> objectNames_;  // name, where it is named
-  std::set<std::string, std::less<>> placedSprites_;              // placed objects with a sprite
   std::vector<std::pair<std::string, std::string>> clipNames_;    // name, where it is named
+  std::vector<Wiring> wirings_;
+  size_t behavioursRead_ = 0;
 };
 
 // nlohmann counts the offending byte from 1; editors want its line and column.

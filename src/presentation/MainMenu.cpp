@@ -9,8 +9,8 @@ namespace gemtide {
 void MainMenu::Fields(FieldList<MainMenu>& f) {
   f.Add("_Logo", &MainMenu::_Logo);
   f.Add("_PlayButton", &MainMenu::_PlayButton);
-  f.Add("_BestScore", &MainMenu::_BestScore);
-  f.Add("_BestLevel", &MainMenu::_BestLevel);
+  f.Add("_BestScore", &MainMenu::_BestScore).Needs(Component::Text);
+  f.Add("_BestLevel", &MainMenu::_BestLevel).Needs(Component::Text);
   f.Add("_NextScene", &MainMenu::_NextScene);
   f.Add("MenuSound", &MainMenu::MenuSound);
 }

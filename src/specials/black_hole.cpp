@@ -1,5 +1,6 @@
 // The black hole: a spinning hole swallows the gems around its cell ring by ring, each one
 // scoring, then the board refills.
+#include <algorithm>
 #include <cmath>
 
 #include "board/Main.h"
@@ -27,12 +28,14 @@ Routine Main::ShowBlackHole(Vec3 position) {
     return at;
   };
   auto score = [&](Vec3 at, int levelSteps) {
-    _scoreTotal += _scoreIncrement;
+    _scoreTotal = SaturatingAdd(_scoreTotal, _scoreIncrement);
     engine->events.Post(PointsScored{_scoreIncrement, at});
     for (int k = 0; k < levelSteps; ++k) UpdateLevel(_scoreIncrement);
   };
 
-  for (int r = 0; r <= _theBlackNumberOfGemsToAspire; ++r) {
+  // Rings past every edge hold nothing and take no time: the count stops at the board's edge.
+  const int lastRing = std::min(_theBlackNumberOfGemsToAspire, ReachToFarthestEdge(px, py));
+  for (int r = 0; r <= lastRing; ++r) {
     // The whole ring is read before any of it is swallowed.
     ObjectRef firstTile = CellAt(px - r, py + r);
     ObjectRef secondTile = CellAt(px - r, py);

@@ -1,5 +1,6 @@
 // The bomb: a cross centred on its cell blows up in one frame, every object in it scoring,
 // and the board refills at once.
+#include <algorithm>
 #include <cmath>
 
 #include "board/Main.h"
@@ -11,7 +12,9 @@ Routine Main::ShowBombermanBomb(Vec3 position) {
   const int py = static_cast<int>(std::trunc(position.y));
   constexpr int kAbove = 1;
 
-  for (int d = 0; d <= _theBombNumberOfGemsToExplode; ++d) {
+  // Arms past every edge blow up nothing, so a reach beyond the board stops at its edge.
+  const int reach = std::min(_theBombNumberOfGemsToExplode, ReachToFarthestEdge(px, py));
+  for (int d = 0; d <= reach; ++d) {
     // Left, above, below, right; all four read before any is handled.
     const ObjectRef cross[] = {CellAt(px - d, py), CellAt(px, py + d), CellAt(px, py - d),
                                CellAt(px + d, py)};
@@ -21,7 +24,7 @@ Routine Main::ShowBombermanBomb(Vec3 position) {
       const Vec3 at = tile->Position();
       ClearCell(at, tile);
       engine->Destroy(engine->Instantiate(_theBombExplosion, at, Rotation()), 2);
-      _scoreTotal += _scoreIncrement;
+      _scoreTotal = SaturatingAdd(_scoreTotal, _scoreIncrement);
       engine->events.Post(PointsScored{_scoreIncrement, at});
       if (k != kAbove) UpdateLevel(_scoreIncrement);  // the cell above books no level step
     }

@@ -148,6 +148,11 @@ void PrintTo(const BadRun& run, std::ostream* os) {
   *os << run.name;
 }
 
+const std::string kGameScene = std::string(GEMTIDE_SOURCE_DIR) + "/scenes/Game.json";
+// A short round played to its score board, so that the game reads every field it wires.
+const std::string kPlayedGame =
+    "--headless --bot --frames 2000 --scene Game --set Main._timerCoef=10 ";
+
 class HeadlessErrorTest : public HeadlessTest, public ::testing::WithParamInterface<BadRun> {};
 
 TEST_P(HeadlessErrorTest, SaysWhatIsWrongAndStops) {
@@ -169,7 +174,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"MissingScene", "--headless --frames 1 --scene Nowhere", 1,
                std::string(GEMTIDE_SOURCE_DIR) + "/scenes/Nowhere.json: no such scene file", false},
         BadRun{"BadInputScript", "--headless --frames 1 --scene Game --input bad-input.txt", 1,
-               "bad-input.txt:2: unknown event \"jump\"", false}),
+               "bad-input.txt:2: unknown event \"jump\"", false},
+        BadRun{
+            "BoardPastTheLimit",
+            "--headless --frames 1 --scene Game --set Main._gridWidth=2000000000", 1,
+            kGameScene + ": --set Main._gridWidth=2000000000: expected at most 256, got 2000000000",
+            false},
+        // Wiring that lacks what the game reads from it: each one crashed when the game did.
+        BadRun{
+            "CountDownWithoutText", kPlayedGame + "--set Main._CountDown=Empty", 1,
+            kGameScene + ": --set Main._CountDown=Empty: the template \"Empty\" has no text label",
+            false},
+        BadRun{"MessageWithoutText", kPlayedGame + "--set Main._Message=Red", 1,
+               kGameScene + ": --set Main._Message=Red: the template \"Red\" has no text label",
+               false},
+        BadRun{"LevelTextWithoutText", kPlayedGame + "--set Main._LevelTextValue=TimeBar", 1,
+               kGameScene + ": --set Main._LevelTextValue=TimeBar: the placed object \"TimeBar\" "
+                            "has no text label",
+               false},
+        BadRun{"ScoreBoardWithoutText", kPlayedGame + "--set Main._BestLevel=ScoreBoard", 1,
+               kGameScene + ": --set Main._BestLevel=ScoreBoard: the placed object \"ScoreBoard\" "
+                            "has no text label",
+               false},
+        BadRun{"MenuRecordWithoutText",
+               "--headless --frames 1 --scene MainMenu --set MainMenu._BestScore=Logo", 1,
+               std::string(GEMTIDE_SOURCE_DIR) +
+                   "/scenes/MainMenu.json: --set MainMenu._BestScore=Logo: the placed object "
+                   "\"Logo\" has no text label",
+               false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramTest, HelpAndVersion) {

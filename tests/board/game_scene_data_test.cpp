@@ -45,6 +45,14 @@ class GameSceneDataTest : public testing::Test {
   std::string mainFields;  // JSON pointer to the Board's Main fields, ending in '/'
 };
 
+TEST_F(GameSceneDataTest, BoardsUpToTheLimitLoad) {
+  for (const auto& [width, height] : {std::pair{256, 256}, std::pair{1, 256}, std::pair{256, 1}}) {
+    Result<SceneData> scene = Parse(game, {"Main._gridWidth=" + std::to_string(width),
+                                           "Main._gridHeight=" + std::to_string(height)});
+    EXPECT_TRUE(scene.ok()) << width << " x " << height << ": " << scene.error().message;
+  }
+}
+
 TEST_F(GameSceneDataTest, AnEmptyBoardAndASingleGemLoad) {
   Result<SceneData> scene =
       Parse(game, {"Main._gridWidth=0", "Main._gridHeight=0", R"(Main._listOfGems=["Red"])"});
@@ -105,6 +113,9 @@ TEST_F(GameSceneDataTest, EveryBadSetOptionIsNamed) {
   } cases[] = {
       {"Main._gridWidth=-1", ": expected at least 0, got -1"},
       {"Main._gridHeight=-2147483648", ": expected at least 0, got -2147483648"},
+      // Past what memory holds: every cell is a scene object.
+      {"Main._gridWidth=2000000000", ": expected at most 256, got 2000000000"},
+      {"Main._gridHeight=257", ": expected at most 256, got 257"},
       {"Main._listOfGems=[]", ": expected a non-empty array of template names, got []"},
       {"Main._listOfGems=Red", R"(: expected an array of template names, got "Red")"},
       {R"(Main._listOfGems=["Red","Cyan"])", R"(, item 1: no template named "Cyan")"},
@@ -112,6 +123,15 @@ TEST_F(GameSceneDataTest, EveryBadSetOptionIsNamed) {
       {"Main.MatchSound=Boing", R"(: no sound named "Boing")"},
       {"Main._Time=Clock", R"(: no placed object named "Clock")"},
       {"Main._gridDepth=3", R"(: behaviour Main has no field "_gridDepth")"},
+      // What the board controller writes its texts to, and fades its countdown by.
+      {"Main._CountDown=Empty", R"(: the template "Empty" has no text label)"},
+      {"Main._CountDown=Indicator", R"(: the template "Indicator" has no text label)"},
+      {"Main._Message=Red", R"(: the template "Red" has no text label)"},
+      {"Main._LevelTextValue=TimeBar", R"(: the placed object "TimeBar" has no text label)"},
+      {"Main._CurrentScore=ScoreBoard", R"(: the placed object "ScoreBoard" has no text label)"},
+      {"Main._BestScore=Tutorial", R"(: the placed object "Tutorial" has no text label)"},
+      {"Main._CurrentLevel=LevelBar", R"(: the placed object "LevelBar" has no text label)"},
+      {"Main._BestLevel=TimeIsUp", R"(: the placed object "TimeIsUp" has no text label)"},
   };
   for (const auto& c : cases) {
     Result<SceneData> scene = Parse(game, {c.set});

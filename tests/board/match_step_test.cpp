@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "support/board_fixture.h"
 
@@ -76,6 +78,116 @@ INSTANTIATE_TEST_SUITE_P(
         PointsCase{"Column", {"RGB", "RBG", "RGB"}, 30, {0, 1, -1}},
         PointsCase{"TwoRows", {"GBG", "YYY", "RRR"}, 60, {1, 0.5f, -1}},
         PointsCase{"SevenInAnL", {"RGBG", "RBGB", "RGBG", "RRRR"}, 70, {6.0f / 7, 6.0f / 7, -1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+constexpr int kMost = std::numeric_limits<int>::max();
+constexpr int kLeast = std::numeric_limits<int>::min();
+
+// Every place that adds points, at increments whose sums and products pass the 32-bit limits.
+struct SaturationCase {
+  const char* name;
+  int increment;
+  std::vector<std::string> sets;  // further overrides
+  std::vector<std::string> rows;
+  std::optional<std::pair<int, int>> tap;  // the cell tapped, if any
+  int frames;                              // stepped after the first frame
+  int score;                               // the score, and the points of every post
+  std::optional<int> level;
+};
+
+void PrintTo(const SaturationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ScoreSaturationTest : public testing::BoardFixture,
+                            public ::testing::WithParamInterface<SaturationCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(store_->Set("HighScore", 1000000));
+    ASSERT_TRUE(store_->Set("HighLevel", 1000));
+  }
+};
+
+TEST_P(ScoreSaturationTest, PointsStopAtTheLimitsOfA32BitScore) {
+  const SaturationCase& c = GetParam();
+  std::vector<std::string> sets = c.sets;
+  sets.push_back("Main._scoreIncrement=" + std::to_string(c.increment));
+  StartGame(sets);
+  Layout(c.rows);
+  std::vector<PointsScored> posted;
+  auto collect = [&] {
+    const std::vector<PointsScored> frame = PointsPosted();
+    posted.insert(posted.end(), frame.begin(), frame.end());
+  };
+  if (c.tap) {
+    Tap(static_cast<float>(c.tap->first), static_cast<float>(c.tap->second));
+  } else {
+    Step();
+  }
+  collect();
+  for (int i = 0; i < c.frames; ++i) {
+    Step();
+    collect();
+  }
+  EXPECT_EQ(main->_scoreTotal, c.score);
+  ASSERT_FALSE(posted.empty());
+  for (const PointsScored& points : posted) EXPECT_EQ(points.points, c.score);
+  if (c.level) {
+    EXPECT_EQ(main->level, *c.level) << "the level bar got the saturated points too";
+  }
+}
+
+// Five by five, no runs anywhere, a special gem in the middle.
+std::vector<std::string> WithSpecial(char special) {
+  std::vector<std::string> rows = {"RBGYP", "BGYPR", "GYPRB", "YPRBG", "PRBGY"};
+  rows[2][2] = special;
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ScoreSaturationTest,
+    ::testing::Values(
+        SaturationCase{"MatchStep", kMost, {}, {"GBG", "BGB", "RRR"}, {}, 0, kMost, {}},
+        // Three times 1e9 wraps to a negative sum: the score and the level bar would fall.
+        SaturationCase{
+            "MatchStepPastTheLimit", 1000000000, {}, {"GBG", "BGB", "RRR"}, {}, 0, kMost, 1},
+        // Four times the least wraps to 0.
+        SaturationCase{
+            "MatchStepNegative", kLeast, {}, {"GBGB", "BGBG", "RRRR"}, {}, 0, kLeast, {}},
+        SaturationCase{"ChangeFate", kMost, {}, WithSpecial('c'), std::pair{2, 2}, 0, kMost, {}},
+        // The own cell four times: the second and later adds pass the limit.
+        SaturationCase{"Bomb",
+                       kMost,
+                       {"Main._theBombNumberOfGemsToExplode=0"},
+                       WithSpecial('b'),
+                       std::pair{2, 2},
+                       0,
+                       kMost,
+                       {}},
+        SaturationCase{"BombNegative",
+                       kLeast,
+                       {"Main._theBombNumberOfGemsToExplode=0"},
+                       WithSpecial('b'),
+                       std::pair{2, 2},
+                       0,
+                       kLeast,
+                       {}},
+        SaturationCase{"BlackHole",
+                       kMost,
+                       {"Main._theBlackNumberOfGemsToAspire=0"},
+                       WithSpecial('h'),
+                       std::pair{2, 2},
+                       22,
+                       kMost,
+                       {}},
+        SaturationCase{"BlackHoleNegative",
+                       kLeast,
+                       {"Main._theBlackNumberOfGemsToAspire=0"},
+                       WithSpecial('h'),
+                       std::pair{2, 2},
+                       22,
+                       kLeast,
+                       {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatchStepTest, PlainGemsPlayTheirSoundAndShowTheirEffectForOneSecond) {

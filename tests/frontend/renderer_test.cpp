@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "support/frontend_fixture.h"
 
@@ -585,6 +587,93 @@ TEST_F(RendererTest, ACutPictureShowsWhatTheWholeShowsWithinItsClip) {
   EXPECT_GT(green, 5000);
   EXPECT_TRUE(Near(cut.At(270 - 80, 400), kBlack)) << "left of the window";
   EXPECT_TRUE(Near(cut.At(270 + 30, 480 - 170), kBlack)) << "above it";
+}
+
+// What a drawing in a child process found, and how much its peak memory grew.
+struct ChildDrawing {
+  bool right = false;
+  long grownMegabytes = 0;
+};
+
+// Runs `draw` in a child process with its address space capped, so that a drawing asking for
+// gigabytes fails there and not on the machine. None when the child did not finish.
+std::optional<ChildDrawing> DrawInChild(const std::function<bool()>& draw) {
+  int channel[2];
+  if (pipe(channel) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer reserves far more than it uses
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t cap = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{1} << 30);
+    const rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    ChildDrawing drawing;
+    drawing.right = draw();
+    getrusage(RUSAGE_SELF, &after);
+    drawing.grownMegabytes = (after.ru_maxrss - before.ru_maxrss) / 1024;
+    const bool written = write(channel[1], &drawing, sizeof drawing) == sizeof drawing;
+    _exit(written ? 0 : 1);
+  }
+  close(channel[1]);
+  ChildDrawing drawing;
+  const bool read = ::read(channel[0], &drawing, sizeof drawing) == sizeof drawing;
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return drawing;
+}
+
+// SDL's software renderer makes a picture at its drawn size before it clips it: a label of a
+// huge font size, or a picture many times the view's size, must still draw only what shows of
+// it, right, and in little memory.
+TEST_F(RendererTest, APictureFarLargerThanTheOutputDrawsWhatShowsOfIt) {
+  // A square 100,000 units wide whose left edge runs down the middle of the view.
+  const auto edgeDownTheMiddle = [this](const FrameImage& image) {
+    return Near(At(image, -0.1f, 0), kBlack) && Near(At(image, -4, 7), kBlack) &&
+           Near(At(image, 0.1f, 0), kRed) && Near(At(image, 4, -7), kRed);
+  };
+  const auto middleLit = [this](const FrameImage& image) { return Near(At(image, 0, 0), kGreen); };
+  const struct {
+    const char* name;
+    std::function<void()> add;
+    std::function<bool(const FrameImage&)> right;
+  } cases[] = {
+      {"Upright",
+       [&] {
+         AddSprite({5e4f, 0, 0}, kRed, {1e5f, 1e5f});
+       },
+       edgeDownTheMiddle},
+      {"Turned",
+       [&] {
+         AddSprite({5e4f, 0, 0}, kRed, {1e5f, 1e5f})->SetLocalRotation(Quat::AngleAxisZ(90));
+       },
+       edgeDownTheMiddle},
+      {"Mirrored",
+       [&] {
+         AddSprite({5e4f, 0, 0}, kRed, {1e5f, 1e5f})->SetLocalScale({-1, 1, 1});
+       },
+       edgeDownTheMiddle},
+      // The middle of the middle H's bar.
+      {"FontSize1e4", [&] { AddLabel("HHH", kGreen, 1e4f); }, middleLit},
+      {"FontSize1e6", [&] { AddLabel("HHH", kGreen, 1e6f); }, middleLit},
+  };
+  for (const auto& c : cases) {
+    world_.RemoveAll();
+    world_.FlushRemovals();
+    c.add();
+    const std::optional<ChildDrawing> drawing = DrawInChild([&] { return c.right(Frame()); });
+    ASSERT_TRUE(drawing) << c.name << ": the drawing did not finish";
+    EXPECT_TRUE(drawing->right) << c.name;
+    // Art is rasterised at most 4096 pixels a side, 64 MB and its texture as much again (more
+    // under the sanitizer): far below the gigabytes of a picture made at its drawn size.
+    EXPECT_LT(drawing->grownMegabytes, 400) << c.name;
+  }
 }
 
 TEST_F(RendererTest, ATextLabelIsTintedByItsMaterialColour) {

@@ -81,5 +81,49 @@ TEST_F(TextCacheTest, BothFacesMakeTheSameLines) {
   }
 }
 
+// Lines of `count` copies of `word`, `lines` of them.
+std::string Repeated(const std::string& word, int count, int lines = 1) {
+  std::string line;
+  for (int i = 0; i < count; ++i) line += word;
+  std::string text = line;
+  for (int i = 1; i < lines; ++i) text += "\n" + line;
+  return text;
+}
+
+// A label drawn far larger than the screen, or a string too long for the largest size, is
+// made no larger than the cap; the view scales it up. One too long even for the smallest size
+// is not made at all.
+TEST_F(TextCacheTest, APictureOfTextStaysWithinTheCapWhateverItsSize) {
+  const struct {
+    const char* name;
+    std::string text;
+    float linePixels;
+    bool made;
+    int lineHeight;  // of the size it was made at, when made
+  } cases[] = {
+      {"Huge", "HOLD 88", 1e9f, true, TextCache::kLinePixels[2]},
+      {"Long", Repeated("H", 80), 1e6f, true, TextCache::kLinePixels[1]},
+      {"Longer", Repeated("H", 150), 1e6f, true, TextCache::kLinePixels[0]},
+      {"LongAndSmall", Repeated("H", 80), 20, true, TextCache::kLinePixels[0]},
+      {"ManyLines", Repeated("H", 1, 60), 1e6f, true, TextCache::kLinePixels[1]},
+      {"MoreLines", Repeated("H", 1, 100), 1e6f, true, TextCache::kLinePixels[0]},
+      {"TooLong", Repeated("HOLD 88 ", 2000), 1e6f, false, 0},
+      {"TooManyLines", Repeated("88", 1, 1000), 100, false, 0},
+  };
+  for (const auto& c : cases) {
+    for (const float outline : {0.0f, TextLabel::kMaxOutline}) {
+      const TextCache::Entry* entry =
+          texts_->Get(c.text, true, TextAlign::Center, c.linePixels, outline);
+      ASSERT_EQ(entry != nullptr, c.made) << c.name << " " << outline;
+      if (!entry) continue;
+      EXPECT_LE(entry->width, TextCache::kMaxRasterPixels) << c.name << " " << outline;
+      EXPECT_LE(entry->height, TextCache::kMaxRasterPixels) << c.name << " " << outline;
+      if (outline == 0) {
+        EXPECT_EQ(entry->lineHeight, c.lineHeight) << c.name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gemtide

@@ -21,8 +21,8 @@ class Bounded : public Behaviour {
   int free = 0;  // no constraint
 
   static void Fields(FieldList<Bounded>& f) {
-    f.Add("_lives", &Bounded::lives).AtLeast(0);
-    f.Add("_scale", &Bounded::scale).AtLeast(0.5f);
+    f.Add("_lives", &Bounded::lives).AtLeast(0).AtMost(99);
+    f.Add("_scale", &Bounded::scale).AtLeast(0.5f).AtMost(2);
     f.Add("_title", &Bounded::title).NonEmpty();
     f.Add("_pool", &Bounded::pool).NonEmpty();
     f.Add("_free", &Bounded::free);
@@ -64,6 +64,12 @@ TEST_F(FieldConstraintsTest, ValuesAtTheBoundLoad) {
   EXPECT_EQ(bounded.title, "t");
   EXPECT_EQ(bounded.pool.size(), 1u);
   EXPECT_EQ(bounded.free, -5) << "a field without a constraint takes any value of its kind";
+
+  Result<SceneData> top = Parse("", "", {"Bounded._lives=99", "Bounded._scale=2"});
+  ASSERT_TRUE(top.ok()) << top.error().message;
+  const auto& atTop = static_cast<const Bounded&>(*top->objects[0].behaviours[0].prototype);
+  EXPECT_EQ(atTop.lives, 99);
+  EXPECT_EQ(atTop.scale, 2);
 }
 
 TEST_F(FieldConstraintsTest, ABrokenConstraintNamesTheFieldOrTheOption) {
@@ -76,6 +82,9 @@ TEST_F(FieldConstraintsTest, ABrokenConstraintNamesTheFieldOrTheOption) {
       {"_lives", "-2147483648", "expected at least 0, got -2147483648"},
       {"_scale", "0.25", "expected at least 0.5, got 0.25"},
       {"_scale", "-3", "expected at least 0.5, got -3"},
+      {"_lives", "100", "expected at most 99, got 100"},
+      {"_lives", "2147483647", "expected at most 99, got 2147483647"},
+      {"_scale", "2.25", "expected at most 2, got 2.25"},
       {"_title", R"("")", R"(expected a non-empty string, got "")"},
       {"_pool", "[]", "expected a non-empty array of template names, got []"},
   };
@@ -91,6 +100,108 @@ TEST_F(FieldConstraintsTest, ABrokenConstraintNamesTheFieldOrTheOption) {
     ASSERT_FALSE(bySet.ok()) << set;
     EXPECT_EQ(bySet.error().message, "scenes/Game.json: --set " + set + ": " + c.message);
   }
+}
+
+// Fields wired to an object and a template that the behaviour reads components from, and a
+// component its own object must carry.
+class Wired : public Behaviour {
+ public:
+  ObjectRef label;
+  TemplateRef pop;
+
+  static void Fields(FieldList<Wired>& f) {
+    f.Add("_label", &Wired::label).Needs(Component::Text);
+    f.Add("_pop", &Wired::pop).Needs(Component::Text).Needs(Component::Sprite);
+    f.ObjectNeeds(Component::Text);
+  }
+};
+
+// Wired well; "Label" is placed after the object that names it.
+constexpr std::string_view kWiredScene = R"({
+  "name": "Game",
+  "templates": [{"name": "Pop", "sprite": {}, "text": {}}, {"name": "Bare"},
+                {"name": "Shown", "sprite": {}}, {"name": "Said", "text": {}}],
+  "objects": [{"name": "Board", "text": {}, "behaviours": [{"type": "Wired", "fields":
+                {"_label": "Label", "_pop": "Pop"}}]},
+              {"name": "Picture", "sprite": {}},
+              {"name": "Label", "text": {}}]
+})";
+
+class WiringTest : public testing::Test {
+ protected:
+  WiringTest() { registry.Add<Wired>("Wired"); }
+
+  Result<SceneData> Parse(const nlohmann::json& scene, const std::vector<std::string>& sets = {}) {
+    std::vector<FieldOverride> overrides;
+    for (const std::string& set : sets) overrides.push_back(ParseFieldOverride(set).value());
+    return ParseScene(scene.dump(), "scenes/Game.json", registry, overrides);
+  }
+  static nlohmann::json Scene() { return nlohmann::json::parse(kWiredScene); }
+  static nlohmann::json& FieldsOf(nlohmann::json& scene) {
+    return scene["objects"][0]["behaviours"][0]["fields"];
+  }
+
+  BehaviourRegistry registry;
+};
+
+TEST_F(WiringTest, WiringThatHasWhatItNeedsLoads) {
+  Result<SceneData> scene = Parse(Scene());
+  ASSERT_TRUE(scene.ok()) << scene.error().message;
+}
+
+TEST_F(WiringTest, WiringThatLacksAComponentNamesTheFieldAndTheComponent) {
+  const struct {
+    std::string field;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"_label", "Picture", R"(the placed object "Picture" has no text label)"},
+      {"_pop", "Bare", R"(the template "Bare" has no text label)"},
+      {"_pop", "Shown", R"(the template "Shown" has no text label)"},
+      {"_pop", "Said", R"(the template "Said" has no sprite)"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json inFile = Scene();
+    FieldsOf(inFile)[c.field] = c.value;
+    Result<SceneData> fromFile = Parse(inFile);
+    ASSERT_FALSE(fromFile.ok()) << c.field << "=" << c.value;
+    EXPECT_EQ(fromFile.error().message,
+              R"(scenes/Game.json: object "Board", behaviour Wired, field ")" + c.field + R"(": )" +
+                  c.message);
+
+    const std::string set = "Wired." + c.field + "=" + c.value;
+    Result<SceneData> bySet = Parse(Scene(), {set});
+    ASSERT_FALSE(bySet.ok()) << set;
+    EXPECT_EQ(bySet.error().message, "scenes/Game.json: --set " + set + ": " + c.message);
+  }
+}
+
+TEST_F(WiringTest, AnOverrideReplacesTheFilesWiring) {
+  nlohmann::json scene = Scene();
+  FieldsOf(scene)["_pop"] = "Bare";
+  FieldsOf(scene)["_label"] = "Picture";
+  Result<SceneData> fixed = Parse(scene, {"Wired._pop=Pop", "Wired._label=Label"});
+  EXPECT_TRUE(fixed.ok()) << fixed.error().message;
+}
+
+TEST_F(WiringTest, TheObjectCarryingTheBehaviourNeedsItsComponentsToo) {
+  nlohmann::json scene = Scene();
+  scene["objects"][0].erase("text");
+  Result<SceneData> loaded = Parse(scene);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(
+      loaded.error().message,
+      R"(scenes/Game.json: object "Board", behaviour Wired: the object "Board" has no text label)");
+}
+
+// The engine wires the first object placed of a name, so that is the one checked.
+TEST_F(WiringTest, TheFirstObjectPlacedOfANameIsTheOneChecked) {
+  nlohmann::json scene = Scene();
+  scene["objects"].push_back({{"name", "Picture"}, {"text", nlohmann::json::object()}});
+  scene["objects"].push_back({{"name", "Label"}});
+  EXPECT_TRUE(Parse(scene).ok()) << "a later Label without text is not the one wired";
+  FieldsOf(scene)["_label"] = "Picture";
+  EXPECT_FALSE(Parse(scene).ok()) << "a later Picture with text is not the one wired";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace gemtide {
 namespace {
 
@@ -59,6 +61,33 @@ TEST(MathTest, Clamp01) {
   EXPECT_EQ(Clamp01(0.25f), 0.25f);
   EXPECT_EQ(Clamp01(1.7f), 1);
 }
+
+struct SaturatingCase {
+  int a, b, sum, product;
+};
+
+class SaturatingTest : public ::testing::TestWithParam<SaturatingCase> {};
+
+TEST_P(SaturatingTest, StopsAtTheLimitsOnEitherSide) {
+  const auto [a, b, sum, product] = GetParam();
+  EXPECT_EQ(SaturatingAdd(a, b), sum);
+  EXPECT_EQ(SaturatingAdd(b, a), sum);
+  EXPECT_EQ(SaturatingMultiply(a, b), product);
+  EXPECT_EQ(SaturatingMultiply(b, a), product);
+}
+
+constexpr int kMost = std::numeric_limits<int>::max();
+constexpr int kLeast = std::numeric_limits<int>::min();
+INSTANTIATE_TEST_SUITE_P(Edges, SaturatingTest,
+                         ::testing::Values(SaturatingCase{3, 10, 13, 30},
+                                           SaturatingCase{kMost, 0, kMost, 0},
+                                           SaturatingCase{kMost, 1, kMost, kMost},
+                                           SaturatingCase{kMost, kMost, kMost, kMost},
+                                           SaturatingCase{kMost - 1, 1, kMost, kMost - 1},
+                                           SaturatingCase{kLeast, -1, kLeast, kMost},
+                                           SaturatingCase{kLeast, kMost, -1, kLeast},
+                                           SaturatingCase{kLeast, 2, kLeast + 2, kLeast},
+                                           SaturatingCase{-3, 1000000000, 999999997, kLeast}));
 
 }  // namespace
 }  // namespace gemtide

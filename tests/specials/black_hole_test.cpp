@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "support/board_fixture.h"
@@ -120,6 +121,46 @@ TEST_F(BlackHoleTest, TheHoleSpinsFadesAndGoesAfterTwoSeconds) {
   EXPECT_FALSE(hole);
   for (const std::string& row : Rows()) EXPECT_EQ(row.find('.'), std::string::npos) << "refilled";
 }
+
+struct ReachCase {
+  int x, y;
+  int swallowed;  // score steps of every ring that reaches the board
+  int lastFrame;  // the frame from the tap that books the last of them
+};
+
+class BlackHoleReachTest : public BlackHoleTest, public ::testing::WithParamInterface<ReachCase> {
+ protected:
+  // The score frame by frame until well after the refill, then the level bar; and the board.
+  std::pair<std::vector<int>, std::vector<std::string>> Swallow(int rings) {
+    const int x = GetParam().x, y = GetParam().y;
+    StartWithHole(x, y, rings);
+    std::vector<int> scores = ScoresFromTap(x, y, 200);
+    scores.push_back(static_cast<int>(main->ScoreByLevel));
+    return {scores, Rows()};
+  }
+};
+
+// Rings past every edge hold nothing and take no time: the largest count swallows, frame by
+// frame, what a count of the board's cells does.
+TEST_P(BlackHoleReachTest, TheLargestRingCountSwallowsWhatACountOfTheBoardsCellsDoes) {
+  const auto cells = Swallow(25);
+  const auto largest = Swallow(std::numeric_limits<int>::max());
+  EXPECT_EQ(largest, cells);
+  const std::vector<int>& scores = largest.first;
+  EXPECT_EQ(scores[GetParam().lastFrame], GetParam().swallowed * 10);
+  EXPECT_LT(scores[GetParam().lastFrame - 1], GetParam().swallowed * 10);
+}
+
+// Ring 0 is the own cell eight times, seven waits of three frames; each further ring holds its
+// tiles on the board, a wait for each but the eighth.
+INSTANTIATE_TEST_SUITE_P(Cells, BlackHoleReachTest,
+                         ::testing::Values(ReachCase{2, 2, 8 + 8 + 8, 21 * 3},
+                                           ReachCase{0, 0, 8 + 4 * 3, 21 + 4 * 9},
+                                           ReachCase{4, 1, 8 + 5 + 3 + 3 + 1, 21 + 15 + 9 + 9 + 3}),
+                         [](const auto& info) {
+                           return "At" + std::to_string(info.param.x) + "_" +
+                                  std::to_string(info.param.y);
+                         });
 
 TEST_F(BlackHoleTest, ATileTakenWhileTheHoleWaitedIsSkipped) {
   StartWithHole(2, 2, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -19,7 +20,7 @@ struct BombCase {
   std::set<std::pair<int, int>> blown;  // cells whose gem the blast takes, the bomb's own aside
 };
 
-class BombTest : public testing::BoardFixture, public ::testing::WithParamInterface<BombCase> {
+class BombBoard : public testing::BoardFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(store_->Set("HighScore", 1000000));
@@ -31,6 +32,8 @@ class BombTest : public testing::BoardFixture, public ::testing::WithParamInterf
     Layout(rows);
   }
 };
+
+class BombTest : public BombBoard, public ::testing::WithParamInterface<BombCase> {};
 
 TEST_P(BombTest, BlowsUpTheCrossScoresItAndRefillsInTheSameFrame) {
   const BombCase& c = GetParam();
@@ -107,6 +110,42 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, 4}, {2, 4}, {1, 4}, {0, 4}, {4, 3}, {4, 2}, {4, 1}, {4, 0}}},
         BombCase{"NegativeReachOnlyRefills", 2, 2, -1, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a blast leaves: the board after its refill, the score and the level bar.
+struct BlastOutcome {
+  std::vector<std::string> rows;
+  int score = 0;
+  float scoreByLevel = 0;
+  int explosions = 0;
+  bool operator==(const BlastOutcome&) const = default;
+};
+
+class BombReachTest : public BombBoard, public ::testing::WithParamInterface<std::pair<int, int>> {
+ protected:
+  BlastOutcome Blast(int reach) {
+    StartGame({"Main._theBombNumberOfGemsToExplode=" + std::to_string(reach)});
+    const auto [x, y] = GetParam();
+    LayoutWithBomb(x, y);
+    Tap(static_cast<float>(x), static_cast<float>(y));
+    return {Rows(), main->_scoreTotal, main->ScoreByLevel, CountNamed("Explosion(Clone)")};
+  }
+};
+
+// A reach past every edge blows up the same cross as one to the farthest edge: at once, with
+// the same refill, whatever its value.
+TEST_P(BombReachTest, TheLargestReachBlowsUpWhatAReachOfTheBoardsCellsDoes) {
+  const BlastOutcome cells = Blast(25);
+  const BlastOutcome largest = Blast(std::numeric_limits<int>::max());
+  EXPECT_EQ(largest, cells);
+  EXPECT_EQ(largest.explosions, 4 + 8) << "the own cell four times, then all of both lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, BombReachTest,
+                         ::testing::Values(std::pair{2, 2}, std::pair{0, 0}, std::pair{4, 1}),
+                         [](const auto& info) {
+                           return "At" + std::to_string(info.param.first) + "_" +
+                                  std::to_string(info.param.second);
+                         });
 
 TEST_F(BombTest, TheColumnAboveTheBlastFallsIntoIt) {
   StartGame({"Main._theBombNumberOfGemsToExplode=1"});
