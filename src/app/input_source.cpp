@@ -1,5 +1,7 @@
 #include "app/input_source.h"
 
+#include "app/pause_for_player.h"
+
 namespace gemtide {
 
 void WindowSource::FromWindow(const Input& window) {
@@ -16,11 +18,22 @@ void WindowSource::FromWindow(const Input& window) {
   lastPointer_ = window.pointer;
 }
 
-Input WindowSource::Next(const Engine&) {
-  const Input taken = pending_;
+Input WindowSource::Next(const Engine& engine) {
+  Input taken = pending_;
   pending_ = Input{};
   pending_.pointer = lastPointer_;
+  if (away_ && !pausedForAway_ && !taken.Pressed()) {
+    if (const std::optional<Vec2> at = PausePressAt(engine)) {
+      taken.Press(*at);
+      pausedForAway_ = true;
+    }
+  }
   return taken;
+}
+
+void WindowSource::PlayerAway(bool away) {
+  away_ = away;
+  if (!away) pausedForAway_ = false;
 }
 
 Input ScriptSource::Next(const Engine& engine) {
