@@ -14,6 +14,13 @@ fail() { echo "window settings test: $*" >&2; exit 1; }
 xvfb-run -a -s "-screen 0 800x1000x24" bash -c '
   set -eu
   bin=$0 dir=$1
+  # The first window named $1 within five seconds, or nothing.
+  find_window() {
+    for _ in $(seq 100); do
+      xdotool search --name "^$1$" 2>/dev/null | head -n 1 | grep . && return
+      sleep 0.05
+    done
+  }
   # Starts a run named $1 and waits for its window and its first frame; sets wid and pid.
   start() {
     local shown
@@ -21,12 +28,7 @@ xvfb-run -a -s "-screen 0 800x1000x24" bash -c '
     "$bin" --scene Game --store "$dir/store.sqlite3" --frames 100000 --seed 3 \
       --trace "$dir/$1.jsonl" --dump "$dir/$1.json" >"$dir/$1.txt" 2>&1 &
     pid=$!
-    wid=""
-    for _ in $(seq 100); do
-      wid=$(xdotool search --name "^Gemtide$" 2>/dev/null | head -n 1 || true)
-      [ -n "$wid" ] && break
-      sleep 0.05
-    done
+    wid=$(find_window Gemtide)
     [ -n "$wid" ] || { echo "no window appeared"; cat "$dir/$1.txt"; kill $pid; exit 1; }
     # The log beside the store says when the first frame was shown (a sanitizer build is slow).
     for _ in $(seq 400); do
@@ -51,12 +53,7 @@ xvfb-run -a -s "-screen 0 800x1000x24" bash -c '
   sleep 4  # the countdown is over: the round is in play
   display -geometry 80x80+0+0 -title elsewhere "$dir/other.png" &
   other_pid=$!
-  other=""
-  for _ in $(seq 100); do
-    other=$(xdotool search --name "^elsewhere$" 2>/dev/null | head -n 1 || true)
-    [ -n "$other" ] && break
-    sleep 0.05
-  done
+  other=$(find_window elsewhere)
   [ -n "$other" ] || { echo "no other window appeared"; kill $pid $other_pid; exit 1; }
   xdotool windowfocus --sync "$other"
   sleep 1
@@ -79,16 +76,7 @@ xvfb-run -a -s "-screen 0 800x1000x24" bash -c '
   fail "the second F11 left the window at $(cat "$dir/restored.txt")"
 # The picture fills the window it is in: the window sits at x 119, and at 1.04 screen pixels a
 # logical pixel the pause button is at 520, 31; at the wrong size, bars or a cut-off view.
-pixel() {
-  /usr/bin/convert "$dir/restored.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
-}
-check() {
-  read -r r g b <<<"$(pixel "$1" "$2")"
-  awk -v r="$r" -v g="$g" -v b="$b" -v er="$3" -v eg="$4" -v eb="$5" -v t="$6" \
-    'function d(a, e) { return a > e ? a - e : e - a }
-     BEGIN { exit !(d(r, er) <= t && d(g, eg) <= t && d(b, eb) <= t) }' ||
-    fail "pixel $1,$2 is $r $g $b, expected about $3 $4 $5: $7"
-}
+picture="$dir/restored.png"
 check 134 260 32 23 100 30 "the night background at the window's left edge"
 check 639 31 202 192 254 40 "the pause button at the top right"
 check 400 937 31 97 173 40 "the tide under the board"
