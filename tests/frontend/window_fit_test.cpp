@@ -2,14 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include "support/window_size_printer.h"
 
 namespace gemtide {
-
-void PrintTo(const WindowSize& size, std::ostream* os) {
-  *os << size.width << "x" << size.height;
-}
-
 namespace {
 
 constexpr Vec2 kLogical{540, 960};
