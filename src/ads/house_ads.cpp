@@ -142,8 +142,17 @@ std::vector<Panel> HouseAds::Overlay() const {
   return panels;
 }
 
+void HouseAds::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (!enabled_ && covering_) {
+    covering_ = 0;
+    log_.Line("advert: interstitial closed");
+  }
+}
+
 std::vector<const HouseAds::Banner*> HouseAds::VisibleBanners() const {
   std::vector<const Banner*> visible;
+  if (!enabled_) return visible;
   for (const Banner& b : banners_)
     if (b.framesToLoad == 0 && !b.destroyed) visible.push_back(&b);
   return visible;

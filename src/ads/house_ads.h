@@ -62,6 +62,12 @@ class HouseAds : public AdService {
   // `events` must outlive this service's use of it.
   void Listen(Events& events);
 
+  // The player's switch: off, no banner shows and no interstitial counts as loaded (as when
+  // an advertising SDK has nothing to show), and one covering the screen closes. Loading
+  // goes on unseen, so that turning them on again finds what loaded meanwhile.
+  void SetEnabled(bool enabled);
+  bool enabled() const { return enabled_; }
+
   // What the window draws: loaded banners, and the interstitial covering the screen, if any.
   std::vector<const Banner*> VisibleBanners() const;
   const Interstitial* Covering() const;
@@ -73,7 +79,7 @@ class HouseAds : public AdService {
   const Interstitial* FindInterstitial(Id id) const;
   std::string Tip();
   // Whether this run lets an interstitial count as loaded at all.
-  bool InterstitialAllowed() const { return roundFinished_ && !shownInRun_; }
+  bool InterstitialAllowed() const { return enabled_ && roundFinished_ && !shownInRun_; }
 
   AdSettings settings_;
   Random random_;
@@ -81,6 +87,7 @@ class HouseAds : public AdService {
   Log& log_;
   float screenWidth_, screenHeight_;
   bool initialized_ = false;
+  bool enabled_ = true;
   Id next_ = 1;
   Id covering_ = 0;
   bool roundFinished_ = false;  // a round ended in this run

@@ -1,5 +1,7 @@
 #include "app/input_source.h"
 
+#include "app/pause_for_player.h"
+
 namespace gemtide {
 
 void WindowSource::FromWindow(const Input& window) {
@@ -22,7 +24,18 @@ Input WindowSource::Next(const Engine& engine) {
   pending_ = Input{};
   pending_.pointer = lastPointer_;
   keyboard_.Apply(engine, taken);
+  if (away_ && !pausedForAway_ && !taken.Pressed()) {
+    if (const std::optional<Vec2> at = PausePressAt(engine)) {
+      taken.Press(*at);
+      pausedForAway_ = true;
+    }
+  }
   return taken;
+}
+
+void WindowSource::PlayerAway(bool away) {
+  away_ = away;
+  if (!away) pausedForAway_ = false;
 }
 
 Input ScriptSource::Next(const Engine& engine) {

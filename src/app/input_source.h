@@ -22,20 +22,28 @@ class InputSource {
   virtual Input Next(const Engine& engine) = 0;
   // The keyboard's cursor, for the view to draw; none for a source without keys.
   virtual const KeyboardPlay* Keyboard() const { return nullptr; }
+  // Whether the player is away from the round: its window lost focus, or the settings panel
+  // covers it. Only a source that plays for the player does anything of it.
+  virtual void PlayerAway(bool) {}
 };
 
 // The player at the window. Presses between two frames are kept until a frame takes them, so
 // a press and release within one wake still counts, and a frame after it gets none.
+// Once the player is away, it presses pause for them, once, in the first frame the pause gate
+// allows it and no press of theirs is waiting.
 class WindowSource final : public InputSource {
  public:
   void FromWindow(const Input& window) override;
   Input Next(const Engine& engine) override;
   const KeyboardPlay* Keyboard() const override { return &keyboard_; }
+  void PlayerAway(bool away) override;
 
  private:
   Input pending_;
   Vec2 lastPointer_;  // where the last poll saw the pointer
   KeyboardPlay keyboard_;
+  bool away_ = false;
+  bool pausedForAway_ = false;  // pause was pressed since the player went away
 };
 
 // An input script's events, each at its frame; the window's presses are not its own.

@@ -35,7 +35,7 @@ std::string Usage() {
   return "usage: gemtide [--headless] [--frames N] [--seed S] [--scene NAME] [--store PATH]\n"
          "               [--set Behaviour.field=VALUE ...] [--input FILE] [--dump FILE]\n"
          "               [--trace FILE] [--screenshot FILE --screenshot-frame N] [--developer]\n"
-         "               [--bot [--rounds N]] [--check] [--frame-times FILE]\n"
+         "               [--bot [--rounds N]] [--check] [--frame-times FILE] [--open-settings]\n"
          "  --headless            run without a window or sound, as fast as it goes\n"
          "  --frames N            run frames 0 to N-1 and stop (default: until the game quits)\n"
          "  --seed S              the random seed (default: from the clock, written to the log)\n"
@@ -62,12 +62,15 @@ std::string Usage() {
          "                        a debug build); a broken one stops the run with status 3\n"
          "  --frame-times FILE    in the window: write each shown frame's interval and work\n"
          "                        (events, simulation, drawing) and their summary as JSON\n"
+         "  --open-settings       show the settings panel from the first frame (for pictures\n"
+         "                        of it); a headless run uses the default settings\n"
          "  --help                print this help\n"
          "  --version             print the version\n"
-         "In the window: F11 toggles fullscreen, M mutes, Escape quits. The arrows\n"
-         "(or WASD) move a cursor over the board and Tab over the buttons; Enter or\n"
-         "Space presses, P pauses. A gamepad: D-pad, A presses, B is Escape, Start\n"
-         "pauses.\n";
+         "In the window: the gear at the bottom left or F1 opens the settings, F11 toggles\n"
+         "fullscreen, M mutes, Escape quits. The arrows (or WASD) move a cursor over the\n"
+         "board and Tab over the buttons; Enter or Space presses, P pauses. A gamepad:\n"
+         "D-pad, A presses, B is Escape, Start pauses. The settings and the window's size\n"
+         "are kept in $XDG_CONFIG_HOME/gemtide/settings.json (~/.config/gemtide/settings.json).\n";
 }
 
 Result<Options> ParseOptions(const std::vector<std::string>& args) {
@@ -106,6 +109,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.bot = true;
     } else if (arg == "--check") {
       options.check = true;
+    } else if (arg == "--open-settings") {
+      options.openSettings = true;
     } else if (arg == "--rounds") {
       status = count(options.rounds);
     } else if (arg == "--frames") {

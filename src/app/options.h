@@ -30,6 +30,7 @@ struct Options {
   bool bot = false;                // the bot plays instead of the player
   std::optional<uint64_t> rounds;  // with the bot: stop once it has played N rounds
   bool check = false;              // check the game's invariants after every frame
+  bool openSettings = false;       // the settings panel shows from the first frame
 };
 
 Result<Options> ParseOptions(const std::vector<std::string>& args);

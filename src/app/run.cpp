@@ -90,10 +90,19 @@ Status OpenOutputs(const Options& options, Session& s) {
   if (!options.headless || !options.screenshot.empty()) {
     ViewOptions viewOptions;
     viewOptions.window = !options.headless;
+    // Only a player's window keeps settings: a headless run plays the same whoever runs it.
+    if (!options.headless) {
+      s.settingsFile = DefaultSettingsFile(ProcessEnvironment());
+      s.saved = LoadSettings(s.settingsFile, s.log);
+      viewOptions.fitDisplay = true;
+      viewOptions.remembered = s.saved.window;
+    }
     Result<std::unique_ptr<View>> opened = View::Open(viewOptions, s.log);
     if (!opened) return opened.error();
     s.view = std::move(*opened);
     s.engine->events.postRemovals = true;  // the view's effects pop what goes
+    s.panel.emplace(Camera{}.screen);
+    s.panel->SetOpen(options.openSettings);
   }
   if (!options.headless) {
     s.mixer = std::make_unique<Mixer>();
@@ -151,6 +160,7 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
   engine.AddSceneListener(
       [&notice, &engine](const SceneData&) { notice.SceneStarted(engine.frame()); });
   if (Status opened = OpenOutputs(options, s); !opened) return ReportFailure(opened.message());
+  ApplyFirstSettings(s, s.saved.settings);
   return std::nullopt;
 }
 

@@ -31,14 +31,46 @@ Clock::time_point At(Clock::time_point started, double seconds) {
          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// What the app draws over the scene: the store's notice and the keyboard's cursor.
+// What the app draws over the scene and its adverts: the keyboard's cursor, the store's
+// notice and the settings panel.
 std::vector<Panel> Overlay(Session& s) {
-  std::vector<Panel> panels = s.notice->Panels(s.engine->frame());
+  const Engine& engine = *s.engine;
+  std::vector<Panel> panels = s.notice->Panels(engine.frame());
   if (const KeyboardPlay* keyboard = s.input->Keyboard()) {
-    const std::vector<Panel> rings = keyboard->Rings(*s.engine);
+    const std::vector<Panel> rings = keyboard->Rings(engine);
     panels.insert(panels.begin(), rings.begin(), rings.end());
   }
+  if (s.panel) {
+    const std::vector<Panel> own = s.panel->Panels(engine.settings.wanted(), engine.frame());
+    panels.insert(panels.end(), own.begin(), own.end());
+  }
   return panels;
+}
+
+// Saves the settings in force and the window's size, when they differ from what was saved.
+// A failure is told and the game plays on; the next change tries again.
+void Remember(Session& s) {
+  if (s.settingsFile.empty()) return;
+  SavedSettings now{s.engine->settings.current(), s.view ? s.view->WindowedSize() : std::nullopt};
+  if (!now.window) now.window = s.saved.window;
+  if (now == s.saved) return;
+  if (Status saved = SaveSettings(s.settingsFile, now); !saved) {
+    s.log.Warn(saved.message());
+    return;
+  }
+  s.saved = now;
+}
+
+// After a frame: the settings change asked during it, the speaker shown for a mute, and the
+// file.
+void ApplyAsked(Session& s) {
+  Engine& engine = *s.engine;
+  const Settings before = engine.settings.current();
+  const std::optional<Settings> now =
+      ApplySettings(engine.settings, s.mixer.get(), s.view.get(), s.ads.get());
+  if (!now) return;
+  if (s.panel) s.panel->Applied(before, *now, engine.frame());
+  Remember(s);
 }
 
 // Draws the frames just simulated and shows them when the pacer says.
@@ -79,6 +111,11 @@ int ReportFailure(const std::string& message) {
   return 1;
 }
 
+void ApplyFirstSettings(Session& s, const Settings& settings) {
+  s.engine->settings.Request(settings);
+  ApplySettings(s.engine->settings, s.mixer.get(), s.view.get(), s.ads.get());
+}
+
 bool Done(const Options& options, const Session& s) {
   return s.quit || s.breach || (options.frames && s.engine->framesRun() >= *options.frames) ||
          (options.rounds && s.bot->stats().rounds >= static_cast<int64_t>(*options.rounds));
@@ -88,7 +125,7 @@ void RunFrame(const Options& options, Session& s) {
   Engine& engine = *s.engine;
   engine.Step(s.input->Next(engine));
   if (s.checker) s.breach = s.checker->AfterFrame(engine);
-  ApplySettings(engine.settings, s.mixer.get(), s.view.get());
+  ApplyAsked(s);
   // Every frame, not only those drawn: a screenshot then shows what the window shows.
   const bool tick = s.view && s.view->Advance(engine);
   if (s.mixer) s.mixer->Play(engine.audio);
@@ -111,9 +148,12 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
   while (!Done(options, s)) {
     const Clock::time_point woke = Clock::now();
     pacer.Woke(Seconds(woke - started));
-    const Polled polled = s.view->PollEvents();
+    Polled polled = s.view->PollEvents();
     if (polled.quit) break;
+    // The panel's presses and keys go no further: the scene never sees them.
+    s.panel->Take(polled.input, s.engine->settings);
     RequestFromWindowKeys(polled.input.keysDown, s.engine->settings);
+    s.input->PlayerAway(!polled.focused || s.panel->open());
     s.input->FromWindow(polled.input);
     for (; pacer.StepDue() && !Done(options, s); pacer.Stepped()) RunFrame(options, s);
     // The picture changes only with the simulation: drawing it again would only cost time.
@@ -121,6 +161,7 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
     const double ahead = pacer.SleepBeforeNextWake(Seconds(Clock::now() - started));
     if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
   }
+  Remember(s);  // the window's size as the player left it
   if (!frameTimes) return Status::Ok();
   s.log.Line("frame times: " + frameTimes->Summarise().Describe());
   return frameTimes->Write(options.frameTimes);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "app/bot.h"
 #include "app/input_source.h"
 #include "app/options.h"
+#include "app/settings_file.h"
+#include "app/settings_panel.h"
 #include "app/store_notice.h"
 #include "app/trace.h"
 #include "frontend/mixer.h"
@@ -33,8 +36,12 @@ struct Session {
   std::unique_ptr<InputSource> input;  // chosen once, when the run opens
   std::optional<InvariantChecker> checker;
   std::optional<StoreNotice> notice;
-  std::unique_ptr<View> view;    // in the window, or headless for a screenshot
-  std::unique_ptr<Mixer> mixer;  // in the window only
+  std::unique_ptr<View> view;          // in the window, or headless for a screenshot
+  std::unique_ptr<Mixer> mixer;        // in the window only
+  std::optional<SettingsPanel> panel;  // over every scene, wherever there is a view
+  // In the window only: where the player's settings are kept, and what was last saved there.
+  std::filesystem::path settingsFile;
+  SavedSettings saved;
 
   bool quit = false;  // the game asked to quit
   std::optional<Breach> breach;
@@ -47,6 +54,8 @@ int ReportFailure(const std::string& message);
 // Whether the run is over: the game quit, an invariant broke, or the frames or the bot's
 // rounds asked for are done.
 bool Done(const Options& options, const Session& session);
+// The settings the run opened with, applied as any change is.
+void ApplyFirstSettings(Session& session, const Settings& settings);
 // Runs the engine's next frame with the source's input, and what follows it.
 void RunFrame(const Options& options, Session& session);
 void RunHeadless(const Options& options, Session& session);

@@ -196,6 +196,9 @@ class Main : public Behaviour {
   thePlayingEffect EffectOfLastFrame() const { return effectOfLastFrame_; }
   // True while a grid object is the target of a tween: taps on gems and the match step wait.
   bool IsBoardBusy() const;
+  // The pause gate: the round is in play (neither counting down nor over) and the pause
+  // menu's buttons stand still, so the pause button's press opens or closes the menu.
+  bool InPlay() const;  // frame_step.cpp
 
  private:
   // What one frame step hands from stage to stage: made at its start, dropped at its end.

@@ -22,6 +22,13 @@ void Main::Update() {
   effectOfLastFrame_ = std::exchange(_thePlayingEffect, thePlayingEffect::None);
 }
 
+bool Main::InPlay() const {
+  // Neither opens nor closes while the other's slides still move these two buttons.
+  const bool menuMoving =
+      engine->tweens.IsTweening(_PlayButton) || engine->tweens.IsTweening(_MenuButton);
+  return !isCountingDown && !isEnded && !menuMoving;
+}
+
 Main::PressOutcome Main::HandlePress(FrameStep& step) {
   engine->Destroy(_currentIndicator);
   const Vec3 world = engine->camera.ScreenToWorld(engine->input.pointer);
@@ -47,10 +54,7 @@ Main::PressOutcome Main::HandlePress(FrameStep& step) {
     tapped->SetLocalScale({1.1f, 1.1f, 0});
     engine->LoadScene(engine->SceneName());
   }
-  // Neither opens nor closes while the other's slides still move these two buttons.
-  const bool menuMoving =
-      engine->tweens.IsTweening(_PlayButton) || engine->tweens.IsTweening(_MenuButton);
-  const bool inPlay = !isCountingDown && !isEnded && !menuMoving;
+  const bool inPlay = InPlay();
   if (_PauseButton && name == _PauseButton->name && !isPaused && inPlay) {
     PlaySound(MenuSound);
     engine->StartRoutine(*this, ShowMenu());

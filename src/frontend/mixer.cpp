@@ -211,6 +211,14 @@ void Mixer::SetMuted(bool muted) {
   if (open_) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
 }
 
+void Mixer::SetVolumes(float music, float effects) {
+  musicVolume_ = std::clamp(music, 0.0f, 1.0f);
+  effectsVolume_ = std::clamp(effects, 0.0f, 1.0f);
+  if (!open_) return;
+  for (const auto& [channel, volume] : sourceVolumes_)
+    Mix_Volume(channel, MixVolume(volume * musicVolume_));
+}
+
 AudioModel::State Mixer::SourceState(uint32_t source) const {
   const auto found = sourceChannels_.find(source);
   if (!open_ || found == sourceChannels_.end() || !Mix_Playing(found->second))
@@ -249,7 +257,7 @@ bool Mixer::PlayOneShot(Mix_Chunk* chunk, float volume) {
   int channel = Mix_GroupAvailable(kOneShotGroup);
   if (channel == -1) channel = Mix_GroupOldest(kOneShotGroup);
   // The volume goes first, so no buffer is mixed at the channel's previous one.
-  Mix_Volume(channel, MixVolume(volume));
+  Mix_Volume(channel, MixVolume(volume * effectsVolume_));
   return Mix_PlayChannel(channel, chunk, 0) != -1;
 }
 
@@ -280,7 +288,8 @@ void Mixer::PlaySource(const AudioModel::Event& event) {
     if (found != sourceChannels_.end()) Mix_HaltChannel(found->second);
     return;
   }
-  Mix_Volume(channel, MixVolume(event.volume));
+  sourceVolumes_[channel] = event.volume;
+  Mix_Volume(channel, MixVolume(event.volume * musicVolume_));
   if (Mix_Playing(channel) && Mix_Paused(channel) && Mix_GetChunk(channel) == chunk) {
     Mix_Resume(channel);
     return;
@@ -308,6 +317,7 @@ void Mixer::WarnOnce(const std::string& message) {
 void Mixer::StopSources() {
   for (const auto& [source, channel] : sourceChannels_) Mix_HaltChannel(channel);
   sourceChannels_.clear();
+  sourceVolumes_.clear();
   waiting_.clear();
 }
 

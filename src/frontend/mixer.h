@@ -66,6 +66,9 @@ class Mixer {
   // Silences everything; what plays keeps its place and is heard again on unmuting.
   void SetMuted(bool muted);
   bool muted() const { return muted_; }
+  // Scales what plays from now on, and the sources playing: `music` the sources' clips,
+  // `effects` the one-shots and the tick; each from 0 to 1.
+  void SetVolumes(float music, float effects);
 
   // For tests: channels started by the last Play, clips synthesised so far, and what a
   // source's channel is doing.
@@ -111,10 +114,12 @@ class Mixer {
   bool tried_ = false;
   bool open_ = false;
   bool muted_ = false;
+  float musicVolume_ = 1, effectsVolume_ = 1;
   // Keyed by clip name and recipe text.
   std::map<std::pair<std::string, std::string>, Clip> cache_;
   std::map<std::string, Clip*> clips_;             // the loaded scene's, by name
   std::map<uint32_t, int> sourceChannels_;         // source slot -> its reserved channel
+  std::map<int, float> sourceVolumes_;             // reserved channel -> its play's own volume
   std::map<uint32_t, AudioModel::Event> waiting_;  // sources' plays of clips not made yet
   size_t unfinished_ = 0;                          // clips of cache_ still being made
   std::vector<std::shared_ptr<std::packaged_task<Wav()>>> held_;  // not given to the workers

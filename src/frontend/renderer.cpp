@@ -439,17 +439,27 @@ void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
         sdl_, {outer.x + border, outer.y + border, outer.w - 2 * border, outer.h - 2 * border},
         radius - border, panel.fill);
   }
+  if (!panel.sprite.empty()) {
+    const float side = std::min(outer.w, outer.h);
+    const SpriteCache::Picture picture = sprites_.Get(panel.sprite, side, side);
+    if (std::optional<DrawCommand> art =
+            Prepare(picture.texture,
+                    {{outer.x + outer.w / 2, outer.y + outer.h / 2}, {side, side}, {0.5f, 0.5f}, 0},
+                    panel.text, false))
+      Issue(*art);
+  }
   if (panel.label.empty()) return;
   const TextCache::Entry* entry =
       texts_.Get(panel.label, true, TextAlign::Center, outer.h * panel.labelHeight);
   if (!entry) return;
   const float fit = std::min(outer.h * panel.labelHeight / static_cast<float>(entry->lineHeight),
                              outer.w * kButtonLabelWidth / static_cast<float>(entry->width));
+  const float margin = outer.w * (1 - kButtonLabelWidth) / 2;
   if (std::optional<DrawCommand> label = Prepare(
           entry->texture,
-          {{outer.x + outer.w / 2, outer.y + outer.h / 2},
+          {{outer.x + margin + (outer.w - 2 * margin) * panel.labelAlign, outer.y + outer.h / 2},
            {static_cast<float>(entry->width) * fit, static_cast<float>(entry->height) * fit},
-           {0.5f, CapitalPivot(*entry)},
+           {panel.labelAlign, CapitalPivot(*entry)},
            0},
           panel.text, false))
     Issue(*label);

@@ -39,7 +39,7 @@ constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
     {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter},
     {SDLK_SPACE, Key::Space},  {SDLK_TAB, Key::Tab},
     {SDLK_m, Key::M},          {SDLK_F11, Key::F11},
-    {SDLK_p, Key::P},
+    {SDLK_p, Key::P},          {SDLK_F1, Key::F1},
 };
 
 // A gamepad's buttons as the keys they stand for; B is the back key.
@@ -132,38 +132,7 @@ Status View::Create(const ViewOptions& options) {
   video_ = std::make_unique<SdlSubsystem>(std::move(*video));
 
   if (options.window) {
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) return SdlError("no window");
-    // The window plays with a gamepad too; without one it plays on.
-    if (Result<SdlSubsystem> pads = SdlSubsystem::Acquire(SDL_INIT_GAMECONTROLLER))
-      gamepad_ = std::make_unique<SdlSubsystem>(std::move(*pads));
-    else
-      log_.Warn("view: no gamepads: " + pads.error().message);
-    // The desktop's icon theme names the installed program's icon; this one shows anywhere.
-    if (Result<Raster> icon = RasteriseSvg(kIconSvg, 64); icon)
-      SDL_SetWindowIcon(window_, icon->surface.get());
-    else
-      log_.Warn("view: no window icon: " + icon.error().message);
-    // Software drawing takes a few milliseconds a frame, while an OpenGL renderer on Mesa
-    // costs some 80 MB of driver and 100 ms of start; SDL_RENDER_DRIVER still picks another.
-    // Without the hint, SDL would load OpenGL just to test it for the window's surface.
-    const uint32_t kind = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
-    // A software renderer cannot wait for the display: SDL would imitate it with a clock of
-    // whole milliseconds, which fights the caller's own pacing.
-    if (kind != 0) SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
-    const uint32_t vsync = options.vsync && kind == 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    sdl_ = SDL_CreateRenderer(window_, -1, kind | vsync);
-    if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, -1, kind);
-    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl_) return SdlError("no renderer");
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(sdl_, &info) == 0) {
-      vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
-      log_.Line(std::string("view: renderer ") + info.name + (vsync_ ? " with vsync" : ""));
-    }
+    if (Status created = CreateWindow(options); !created) return created;
   } else {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32,
                                               SDL_PIXELFORMAT_ARGB8888);
@@ -185,6 +154,73 @@ Status View::Create(const ViewOptions& options) {
   return Status::Ok();
 }
 
+// A window of its own size, or fitted to the display, with the renderer that draws into it.
+Status View::CreateWindow(const ViewOptions& options) {
+  SDL_Rect usable{0, 0, 0, 0};
+  const bool fit = options.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  if (options.fitDisplay && !fit)
+    log_.Warn(std::string("view: the display's size is unknown: ") + SDL_GetError());
+  // Where a window of `size` goes, its decorations (`borders`: top, left, bottom, right) and all
+  // in the middle of the usable area.
+  const auto place = [&](const int(&borders)[4]) {
+    const int roomWidth = usable.w - borders[1] - borders[3];
+    const int roomHeight = usable.h - borders[0] - borders[2];
+    const WindowSize size = FitWindow({roomWidth, roomHeight}, options.logical, options.remembered);
+    return SDL_Rect{usable.x + borders[1] + (roomWidth - size.width) / 2,
+                    usable.y + borders[0] + (roomHeight - size.height) / 2, size.width,
+                    size.height};
+  };
+  const SDL_Rect first =
+      fit ? place({0, 0, 0, 0})
+          : SDL_Rect{static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                     static_cast<int>(SDL_WINDOWPOS_CENTERED), options.width, options.height};
+  window_ = SDL_CreateWindow(options.title.c_str(), first.x, first.y, first.w, first.h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) return SdlError("no window");
+  // The window plays with a gamepad too; without one it plays on.
+  if (Result<SdlSubsystem> pads = SdlSubsystem::Acquire(SDL_INIT_GAMECONTROLLER))
+    gamepad_ = std::make_unique<SdlSubsystem>(std::move(*pads));
+  else
+    log_.Warn("view: no gamepads: " + pads.error().message);
+  // The desktop's icon theme names the installed program's icon; this one shows anywhere.
+  if (Result<Raster> icon = RasteriseSvg(kIconSvg, 64); icon)
+    SDL_SetWindowIcon(window_, icon->surface.get());
+  else
+    log_.Warn("view: no window icon: " + icon.error().message);
+  // A window manager's decorations are known once the window is shown: the window is fitted
+  // again when they take room that the first size counted on.
+  int borders[4] = {0, 0, 0, 0};
+  if (fit &&
+      SDL_GetWindowBordersSize(window_, &borders[0], &borders[1], &borders[2], &borders[3]) == 0 &&
+      (borders[0] || borders[1] || borders[2] || borders[3])) {
+    const SDL_Rect framed = place(borders);
+    SDL_SetWindowSize(window_, framed.w, framed.h);
+    SDL_SetWindowPosition(window_, framed.x, framed.y);
+  }
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  windowed_ = WindowSize{width, height};
+  // Software drawing takes a few milliseconds a frame, while an OpenGL renderer on Mesa
+  // costs some 80 MB of driver and 100 ms of start; SDL_RENDER_DRIVER still picks another.
+  // Without the hint, SDL would load OpenGL just to test it for the window's surface.
+  const uint32_t kind = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
+  // A software renderer cannot wait for the display: SDL would imitate it with a clock of
+  // whole milliseconds, which fights the caller's own pacing.
+  if (kind != 0) SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
+  const uint32_t vsync = options.vsync && kind == 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdl_ = SDL_CreateRenderer(window_, -1, kind | vsync);
+  if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, -1, kind);
+  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdl_) return SdlError("no renderer");
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(sdl_, &info) == 0) {
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
+    log_.Line(std::string("view: renderer ") + info.name + (vsync_ ? " with vsync" : ""));
+  }
+  return Status::Ok();
+}
+
 ScreenMapping View::Mapping() const {
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(sdl_, &outputWidth, &outputHeight);
@@ -200,6 +236,7 @@ Polled View::PollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event, polled);
   polled.input = pending_;
+  polled.focused = focused_;
   pending_ = Input{};
   pending_.pointer = polled.input.pointer;
   return polled;
@@ -260,6 +297,12 @@ void View::HandleEvent(const SDL_Event& event, Polled& polled) {
         pending_.pointer = at;
       break;
     }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen())
+        windowed_ = WindowSize{event.window.data1, event.window.data2};
+      break;
     case SDL_RENDER_DEVICE_RESET:
       // Every texture's contents went with the device; they are made again as drawn.
       renderer_->ReleaseTextures();
@@ -300,8 +343,18 @@ void View::ClosePad(int32_t instance) {
 
 void View::SetFullscreen(bool fullscreen) {
   if (!window_ || fullscreen == this->fullscreen()) return;
-  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+  if (fullscreen) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    windowed_ = WindowSize{width, height};
+  }
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     log_.Warn(std::string("view: fullscreen could not be toggled: ") + SDL_GetError());
+    return;
+  }
+  // Without a window manager, SDL leaves the window at the display's size and draws for it
+  // there: the size is given back by hand, which a window manager's restore agrees with.
+  if (!fullscreen && windowed_) SDL_SetWindowSize(window_, windowed_->width, windowed_->height);
 }
 
 bool View::fullscreen() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/window_fit.h"
 #include "frontend/worker_pool.h"
 #include "platform/gui.h"
 #include "platform/input.h"
@@ -55,6 +56,10 @@ struct ScreenMapping {
 struct ViewOptions {
   bool window = true;  // false: an offscreen picture, no window (works with SDL_VIDEODRIVER=dummy)
   int width = 540, height = 960;  // the window's first size, or the offscreen picture's size
+  // A window instead opens at the largest size of the logical aspect that the display's usable
+  // area holds, or at `remembered` made to fit it (FitWindow).
+  bool fitDisplay = false;
+  std::optional<WindowSize> remembered;
   bool vsync = true;  // asked of a GPU renderer; the software one cannot wait for the display
   std::string title = "Gemtide";
   Vec2 logical{540, 960};  // the engine's screen
@@ -68,8 +73,9 @@ struct ViewOptions {
 
 // What the app needs from the events since the last poll.
 struct Polled {
-  bool quit = false;  // the window's close button
-  Input input;        // presses and keys since the last poll; the pointer where it was last seen
+  bool quit = false;    // the window's close button
+  Input input;          // presses and keys since the last poll; the pointer where it was last seen
+  bool focused = true;  // the window has the keyboard's focus (until it is known to have lost it)
 };
 
 // A captured frame, four bytes per pixel in the order red, green, blue, alpha.
@@ -90,8 +96,11 @@ class View {
   // release between two frames still counts.
   Polled PollEvents();
   // Desktop fullscreen, or the window as it was; a picture without a window has neither.
+  // Leaving it gives the window back the size it had, whether or not a window manager keeps it.
   void SetFullscreen(bool fullscreen);
   bool fullscreen() const;
+  // The window's size out of fullscreen, as it was last seen; none without a window.
+  std::optional<WindowSize> WindowedSize() const { return windowed_; }
 
   // Moves the particles on by the game time of the frames the engine ran since they last
   // moved, and lets the emitters seen in its frame emit. Called after every frame, it makes
@@ -125,6 +134,7 @@ class View {
  private:
   View(Log& log);
   Status Create(const ViewOptions& options);
+  Status CreateWindow(const ViewOptions& options);
   void HandleEvent(const SDL_Event& event, Polled& polled);
   // A gamepad plugged in, or there at the start (SDL tells of those too), and one pulled out.
   void OpenPad(int32_t device);
@@ -150,6 +160,8 @@ class View {
   Input pending_;
   std::optional<uint64_t> lastFrame_;  // the engine frame last drawn
   bool vsync_ = false;
+  bool focused_ = true;
+  std::optional<WindowSize> windowed_;
 };
 
 }  // namespace gemtide

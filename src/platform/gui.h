@@ -14,7 +14,7 @@ struct GuiRect {
   float x, y, width, height;  // screen pixels, origin at the top left
 };
 
-// A rounded rectangle the window draws over the scene, with a label fitted inside it.
+// A rounded rectangle the window draws over the scene, with a label or a picture fitted inside.
 struct Panel {
   GuiRect rect;
   std::string label;
@@ -24,6 +24,8 @@ struct Panel {
   float labelHeight = 0.45f;  // of the rectangle's height
   float cornerRadius = 0.3f;  // of the rectangle's height
   float ring = 0;  // > 0: only an outline this many logical pixels wide, in the border colour
+  float labelAlign = 0.5f;  // across the rectangle: 0 at its left, 0.5 centred, 1 at its right
+  std::string sprite = {};  // art drawn square in the middle, tinted by `text`; none if empty
 };
 
 class Gui {

@@ -11,8 +11,12 @@
 namespace gemtide {
 
 struct Settings {
+  static constexpr int kFullVolume = 100;
   bool muted = false;
   bool fullscreen = false;
+  int musicVolume = kFullVolume;    // percent, of the scene's looping sources
+  int effectsVolume = kFullVolume;  // percent, of its one-shots and the view's own sounds
+  bool houseAds = true;             // the desktop's own adverts are shown
   bool operator==(const Settings&) const = default;
 };
 

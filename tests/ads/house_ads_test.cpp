@@ -113,6 +113,34 @@ TEST_F(HouseAdsTest, BannersShowOnceLoadedUntilDestroyedOrTheSceneEnds) {
   EXPECT_TRUE(ads->VisibleBanners().empty());
 }
 
+TEST_F(HouseAdsTest, SwitchedOffNothingShowsAndWhatLoadedMeanwhileShowsWhenOnAgain) {
+  std::unique_ptr<HouseAds> ads = Make(1);
+  FinishRound();
+  const AdService::Id banner = ads->CreateBanner("b", AdSize::Banner(), AdPosition::Bottom);
+  const AdService::Id covering = ads->CreateInterstitial("unit");
+  ads->LoadBanner(banner, AdRequest{});
+  ads->LoadInterstitial(covering, AdRequest{});
+  FramesToLoad(*ads, covering);
+  ads->Show(covering);
+  ASSERT_NE(ads->Covering(), nullptr);
+
+  ads->SetEnabled(false);
+  EXPECT_EQ(ads->Covering(), nullptr) << "switching off closes what covers the screen";
+  const AdService::Id later = ads->CreateInterstitial("unit");
+  ads->LoadInterstitial(later, AdRequest{});
+  Input input;
+  for (int i = 0; i < HouseAds::kMaxLoadFrames; ++i) ads->Frame(input);
+  EXPECT_TRUE(ads->VisibleBanners().empty());
+  EXPECT_FALSE(ads->IsLoaded(later));
+  ads->Show(later);
+  EXPECT_EQ(ads->Covering(), nullptr);
+  EXPECT_TRUE(ads->Overlay().empty());
+
+  ads->SetEnabled(true);
+  EXPECT_EQ(ads->VisibleBanners().size(), 1u) << "the banner loaded while off";
+  EXPECT_FALSE(ads->IsLoaded(later)) << "the run's one interstitial was shown before";
+}
+
 // A run of the program as the service meets it, one step a letter:
 //   M  the main menu opens: its two banners and its interstitial load, and the interstitial
 //      is shown in the first frame it counts as loaded (as Fullad asks), then closed;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "ads/house_ads.h"
 #include "frontend/mixer.h"
 #include "frontend/view.h"
 #include "support/engine_fixture.h"
@@ -86,6 +87,24 @@ TEST(WindowKeysTest, MAndF11BecomeRequests) {
     settings.TakeRequest();
     EXPECT_EQ(settings.current(), c.after) << c.what;
   }
+}
+
+TEST(ApplySettingsToAdvertsTest, TheHouseAdvertsSwitchReachesTheServiceAndTheChangeIsReturned) {
+  Log log;
+  log.SetQuiet(true);
+  std::unique_ptr<Store> store = Store::InMemory();
+  HouseAds ads(AdSettings{}, 1, *store, log, 540, 960);
+  SettingsState settings;
+  settings.Request({.houseAds = false});
+  EXPECT_EQ(ApplySettings(settings, nullptr, nullptr, &ads), Settings{.houseAds = false});
+  EXPECT_FALSE(ads.enabled());
+  EXPECT_EQ(ApplySettings(settings, nullptr, nullptr, &ads), std::nullopt) << "nothing asked";
+  settings.Request({.houseAds = false});
+  EXPECT_EQ(ApplySettings(settings, nullptr, nullptr, &ads), std::nullopt)
+      << "asking for what is in force";
+  settings.Request({});
+  EXPECT_EQ(ApplySettings(settings, nullptr, nullptr, &ads), Settings{});
+  EXPECT_TRUE(ads.enabled());
 }
 
 class ApplySettingsToViewTest : public testing::FrontendTest {

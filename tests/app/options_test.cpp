@@ -64,6 +64,13 @@ TEST(OptionsTest, ReadsTheWindowsFrameTimesFile) {
   EXPECT_EQ(o->frameTimes, "times.json");
 }
 
+TEST(OptionsTest, ReadsTheSettingsPanelsPictureOption) {
+  Result<Options> o = ParseOptions({"--headless", "--open-settings"});
+  ASSERT_TRUE(o) << o.error().message;
+  EXPECT_TRUE(o->openSettings);
+  EXPECT_FALSE(ParseOptions({})->openSettings);
+}
+
 TEST(OptionsTest, NothingGivenMeansTheWindowAndDefaults) {
   Result<Options> o = ParseOptions({});
   ASSERT_TRUE(o);
@@ -170,7 +177,7 @@ TEST(OptionsTest, UsageNamesEveryOption) {
   for (const char* option :
        {"--headless", "--frames", "--seed", "--scene", "--store", "--set", "--input", "--dump",
         "--trace", "--screenshot", "--screenshot-frame", "--bot", "--rounds", "--check",
-        "--frame-times", "--help", "--version"}) {
+        "--frame-times", "--open-settings", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

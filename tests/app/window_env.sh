@@ -1,8 +1,23 @@
 # What the window tests share, sourced after `set -euo pipefail`: a scratch folder `dir`
-# removed on exit, SDL without a sound device, and no leak check of the window's stacks.
+# removed on exit, SDL without a sound device, a config folder of their own, no leak check of
+# the window's stacks, and a check of a picture's colours.
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
+# The window keeps the player's settings in the config folder: a folder of the test's own.
+export XDG_CONFIG_HOME="$dir/config"
 # Under the sanitizers, the X and GL stacks of a real window keep memory until exit; leaks of
 # our own code are the unit tests' business.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+# A colour at a place of the picture named by `picture`, to the test's own fail():
+# check X Y EXPECTED-R EXPECTED-G EXPECTED-B TOLERANCE WHAT
+pixel() {
+  /usr/bin/convert "$picture" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
+}
+check() {
+  read -r r g b <<<"$(pixel "$1" "$2")"
+  awk -v r="$r" -v g="$g" -v b="$b" -v er="$3" -v eg="$4" -v eb="$5" -v t="$6" \
+    'function d(a, e) { return a > e ? a - e : e - a }
+     BEGIN { exit !(d(r, er) <= t && d(g, eg) <= t && d(b, eb) <= t) }' ||
+    fail "pixel $1,$2 is $r $g $b, expected about $3 $4 $5: $7"
+}

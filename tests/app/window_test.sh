@@ -41,17 +41,7 @@ grep -q '"key":"Tutorial"' "$dir/trace.jsonl" || fail "the press did not reach t
 # Not blank: the picture varies.
 spread=$(/usr/bin/convert "$dir/screen.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
 awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the picture is flat (deviation $spread)"
-# A colour at a place: "x y expected-r expected-g expected-b tolerance"
-pixel() {
-  /usr/bin/convert "$dir/screen.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
-}
-check() {
-  read -r r g b <<<"$(pixel "$1" "$2")"
-  awk -v r="$r" -v g="$g" -v b="$b" -v er="$3" -v eg="$4" -v eb="$5" -v t="$6" \
-    'function d(a, e) { return a > e ? a - e : e - a }
-     BEGIN { exit !(d(r, er) <= t && d(g, eg) <= t && d(b, eb) <= t) }' ||
-    fail "pixel $1,$2 is $r $g $b, expected about $3 $4 $5: $7"
-}
+picture="$dir/screen.png"
 check 15 250 32 23 100 30 "the night background at the left edge"
 check 39 152 251 212 111 40 "the gold star of the level bar"
 check 500 30 202 192 254 40 "the pause button at the top right"

@@ -174,6 +174,33 @@ TEST_F(MixerTest, MutingSilencesWithoutLosingWhatPlays) {
   EXPECT_EQ(mixer_.SourceState(1), State::Playing);
 }
 
+TEST_F(MixerTest, MusicAndEffectsVolumesScaleTheirOwnChannelsOnly) {
+  Open("dummy");
+  ASSERT_TRUE(mixer_.open());
+  mixer_.LoadClips(scene_);
+  AudioModel::Event tune = Source(Kind::Play, 1);
+  tune.volume = 0.5f;
+  Frame({tune});
+  mixer_.SetVolumes(0.5f, 1);
+  EXPECT_EQ(PlayingVolumes(), (std::vector<int>{MIX_MAX_VOLUME / 4}))
+      << "a playing source is scaled at once, from its own volume";
+  Frame({OneShot("Chime")});
+  EXPECT_EQ(PlayingVolumes(), (std::vector<int>{MIX_MAX_VOLUME / 4, MIX_MAX_VOLUME}))
+      << "the music's volume leaves the one-shots alone";
+
+  mixer_.SetVolumes(1, 0.25f);
+  Frame({OneShot("Ping", 0.5f)});
+  EXPECT_EQ(PlayingVolumes(),
+            (std::vector<int>{MIX_MAX_VOLUME / 2, MIX_MAX_VOLUME, MIX_MAX_VOLUME / 8}))
+      << "the source back to its own volume; a ringing one-shot keeps its; the new one scaled";
+  mixer_.SetVolumes(0, 0);
+  Frame({Source(Kind::Play, 2, "Chime")});
+  EXPECT_EQ(mixer_.SourceState(2), State::Playing) << "silent, not stopped";
+  EXPECT_EQ(Mix_Volume(1, -1), 0) << "the second source's reserved channel";
+  EXPECT_TRUE(mixer_.PlayTick());
+  EXPECT_EQ(PlayingVolumes().back(), 0) << "the view's tick is an effect too";
+}
+
 TEST_F(MixerTest, WithoutADeviceTheGameRunsSilentAndSaysSoOnce) {
   Open("nosuchdriver");
   EXPECT_FALSE(mixer_.open());

@@ -21,6 +21,7 @@
 #include "platform/gui.h"
 #include "platform/scene.h"
 #include "support/stub_ads.h"
+#include "support/window_size_printer.h"
 
 namespace gemtide {
 namespace {
@@ -347,6 +348,61 @@ TEST_F(ViewTest, APressIsKeptUntilThePollThatReturnsIt) {
   EXPECT_FALSE(second.input.escapeDown);
   EXPECT_TRUE(second.input.keysDown.Empty());
   ExpectNear(second.input.pointer, {120, 860}, "the pointer stays where it was");
+}
+
+SDL_Event WindowEvent(SDL_WindowEventID id) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = id;
+  return e;
+}
+
+TEST_F(ViewTest, TheWindowSaysWhenItLosesAndRegainsTheFocusAndF1IsAKey) {
+  OpenOffscreen(540, 960);
+  EXPECT_TRUE(view_->PollEvents().focused) << "until it is known to have lost it";
+  EXPECT_FALSE(PushAndPoll(*view_, {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}).focused);
+  EXPECT_FALSE(view_->PollEvents().focused) << "a state, not an event of one poll";
+  const Polled back =
+      PushAndPoll(*view_, {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), KeyDown(SDLK_F1)});
+  EXPECT_TRUE(back.focused);
+  EXPECT_EQ(back.input.keysDown, Keys({Key::F1}));
+}
+
+// SDL's dummy display is 1024 x 768 and has no window manager, like Xvfb.
+TEST_F(ViewTest, AWindowFitsTheDisplayAndGetsItsSizeBackAfterFullscreen) {
+  struct Case {
+    const char* what;
+    std::optional<WindowSize> remembered;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {"the largest portrait window", std::nullopt, {432, 768}},
+      {"the size it was left at", WindowSize{300, 500}, {300, 500}},
+      {"left at a size too big now", WindowSize{720, 1280}, {432, 768}},
+  };
+  for (const Case& c : cases) {
+    ViewOptions options;
+    options.fitDisplay = true;
+    options.remembered = c.remembered;
+    Result<std::unique_ptr<View>> opened = Open(options);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    View& view = **opened;
+    const auto size = [&] {
+      const Vec2 window = view.Mapping().window;
+      return WindowSize{static_cast<int>(window.x), static_cast<int>(window.y)};
+    };
+    EXPECT_EQ(size(), c.expected) << c.what;
+    EXPECT_EQ(view.WindowedSize(), c.expected) << c.what;
+    view.SetFullscreen(true);
+    view.PollEvents();
+    ASSERT_TRUE(view.fullscreen()) << c.what;
+    EXPECT_EQ(view.WindowedSize(), c.expected) << c.what << ": kept for the way back";
+    view.SetFullscreen(false);
+    view.PollEvents();
+    EXPECT_EQ(size(), c.expected) << c.what << ": the window's size back";
+    EXPECT_EQ(view.WindowedSize(), c.expected) << c.what;
+    EXPECT_EQ(view.Mapping().output, view.Mapping().window) << c.what << ": drawn for it";
+  }
 }
 
 TEST_F(ViewTest, ScreenshotsWriteTheLastDrawnFrame) {

@@ -1,0 +1,104 @@
+// How the settings panel looks: panels for the view to draw over everything else, in the
+// colours of the game's own boards (deep ink, gold rims, white words).
+#include <algorithm>
+#include <string>
+
+#include "app/settings_panel.h"
+
+namespace gemtide {
+
+namespace {
+
+constexpr Color kNone{0, 0, 0, 0};
+constexpr Color kVeil{0.02f, 0.01f, 0.06f, 0.6f};
+constexpr Color kInk{0.09f, 0.06f, 0.24f, 0.98f};
+constexpr Color kRowFill{1, 1, 1, 0.07f};
+constexpr Color kGold{1, 0.8f, 0.35f, 1};
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kDim{0.72f, 0.68f, 0.9f, 1};
+constexpr Color kTrough{0.03f, 0.02f, 0.1f, 1};
+constexpr Color kButtonFill{0.2f, 0.15f, 0.45f, 1};
+
+// A rectangle of `r` grown by `by` on every side.
+GuiRect Grown(GuiRect r, float by) {
+  return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
+
+}  // namespace
+
+std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) const {
+  std::vector<Panel> panels;
+  if (open_) {
+    panels.push_back({{0, 0, screen_.x, screen_.y}, "", kVeil, kNone, kNone, 0, 0});
+    const GuiRect box = Box();
+    panels.push_back({box, "", kInk, kGold, kNone, 0, 24 / box.height});
+    const GuiRect close = Close();
+    // Centred on the box, clear of the close button.
+    const float titleInset = kBoxPadding + close.width;
+    panels.push_back(
+        {{box.x + titleInset, box.y + 18, box.width - 2 * titleInset, close.height + 4},
+         "SETTINGS",
+         kNone,
+         kNone,
+         kGold,
+         0.8f});
+    panels.push_back({close, "X", kButtonFill, kGold, kWhite, 0.5f, 0.5f});
+    for (int i = 0; i < static_cast<int>(Rows().size()); ++i) {
+      const Row& row = Rows()[i];
+      const GuiRect r = RowRect(i);
+      panels.push_back({r, "", kRowFill, kNone, kNone, 0, 0.25f});
+      // As wide as a switch leaves, whatever the row: the labels then line up.
+      const GuiRect label{r.x + 14, r.y, Switch(i).x - r.x - 24, r.height};
+      if (row.control == Control::Volume) {
+        const int volume = shown.*row.volume;
+        panels.push_back({{label.x, label.y + 8, label.width, 32},
+                          row.label,
+                          kNone,
+                          kNone,
+                          kWhite,
+                          0.78f,
+                          0,
+                          0});
+        panels.push_back({{label.x, label.y + 38, label.width, 24},
+                          std::to_string(volume) + "%",
+                          kNone,
+                          kNone,
+                          kDim,
+                          0.78f,
+                          0,
+                          0});
+        const GuiRect track = Track(i);
+        panels.push_back({Minus(i), "-", kButtonFill, kGold, kWhite, 0.6f, 0.5f});
+        panels.push_back({Plus(i), "+", kButtonFill, kGold, kWhite, 0.6f, 0.5f});
+        panels.push_back({Grown(track, 2), "", kTrough, kNone, kNone, 0, 0.5f});
+        if (volume > 0) {
+          const float filled = track.width * static_cast<float>(volume) / Settings::kFullVolume;
+          // Never thinner than its own rounding, so that the least step still reads.
+          panels.push_back({{track.x, track.y, std::max(filled, track.height), track.height},
+                            "",
+                            kGold,
+                            kNone,
+                            kNone,
+                            0,
+                            0.5f});
+        }
+      } else {
+        panels.push_back({label, row.label, kNone, kNone, kWhite, 0.37f, 0, 0});
+        const bool on = shown.*row.flag;
+        panels.push_back({Switch(i), on ? "ON" : "OFF", on ? kGold : kTrough, kGold,
+                          on ? kInk : kDim, 0.5f, 0.5f});
+      }
+    }
+  }
+  if (badgeFrom_ && frame >= *badgeFrom_ && frame < *badgeFrom_ + kBadgeFrames) {
+    Panel badge{Badge(), "", kNone, kNone, kWhite};
+    badge.sprite = badgeMuted_ ? "icon-sound-off" : "icon-sound-on";
+    panels.push_back(badge);
+  }
+  Panel gear{Gear(), "", kNone, kNone, open_ ? kGold : kWhite};
+  gear.sprite = "icon-gear";
+  panels.push_back(gear);
+  return panels;
+}
+
+}  // namespace gemtide

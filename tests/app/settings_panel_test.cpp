@@ -1,0 +1,252 @@
+#include "app/settings_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace gemtide {
+namespace {
+
+using Target = SettingsPanel::Target;
+constexpr Vec2 kScreen{540, 960};
+
+// The middle of a rectangle, as a press there reads (from the bottom left).
+Vec2 Centre(const GuiRect& r) {
+  return {r.x + r.width / 2, kScreen.y - (r.y + r.height / 2)};
+}
+
+Input PressAt(Vec2 at) {
+  Input input;
+  input.Press(at);
+  return input;
+}
+
+int RowNamed(const char* label) {
+  const auto rows = SettingsPanel::Rows();
+  const auto found = std::find_if(rows.begin(), rows.end(),
+                                  [&](const auto& row) { return std::string(row.label) == label; });
+  EXPECT_NE(found, rows.end()) << label;
+  return static_cast<int>(found - rows.begin());
+}
+
+TEST(SettingsPanelTest, ClosedOnlyTheGearAndF1AreItsOwn) {
+  SettingsPanel panel(kScreen);
+  SettingsState settings;
+  const Input play = PressAt({270, 480});
+  Input passed = play;
+  passed.escapeDown = true;
+  passed.keysDown.Add(Key::M);
+  panel.Take(passed, settings);
+  EXPECT_FALSE(panel.open());
+  Input expected = play;
+  expected.escapeDown = true;
+  expected.keysDown.Add(Key::M);
+  EXPECT_EQ(passed, expected) << "a press off the gear, the back key and M go to the scene";
+
+  Input onGear = PressAt(Centre(panel.Gear()));
+  panel.Take(onGear, settings);
+  EXPECT_TRUE(panel.open());
+  EXPECT_FALSE(onGear.Pressed()) << "the gear's press never reaches the scene";
+  EXPECT_EQ(onGear.pointer, Centre(panel.Gear())) << "the pointer is still where it is";
+
+  Input f1;
+  f1.keysDown.Add(Key::F1);
+  panel.Take(f1, settings);
+  EXPECT_FALSE(panel.open()) << "F1 closes what it opens";
+  panel.Take(f1, settings);
+  EXPECT_TRUE(panel.open());
+  EXPECT_EQ(settings.wanted(), Settings{}) << "opening changes nothing";
+}
+
+TEST(SettingsPanelTest, OpenEveryPressIsItsOwnAndTheBackKeyClosesIt) {
+  struct Case {
+    const char* what;
+    Vec2 at;
+    Target target;
+    bool staysOpen;
+  };
+  SettingsPanel layout(kScreen);
+  const GuiRect box = layout.Box();
+  const std::vector<Case> cases{
+      {"the close button", Centre(layout.Close()), Target::Close, false},
+      {"outside the box, on the board", {270, 120}, Target::Outside, false},
+      {"the gear again", Centre(layout.Gear()), Target::Gear, false},
+      {"the title", {box.x + box.width / 2, kScreen.y - (box.y + 30)}, Target::Box, true},
+      {"a volume row's label", {box.x + 40, Centre(layout.RowRect(0)).y}, Target::Box, true},
+      {"a switch", Centre(layout.Switch(RowNamed("Mute"))), Target::Switch, true},
+      {"a minus", Centre(layout.Minus(0)), Target::Minus, true},
+  };
+  for (const Case& c : cases) {
+    SettingsPanel panel(kScreen);
+    panel.SetOpen(true);
+    SettingsState settings;
+    EXPECT_EQ(panel.HitAt(c.at).target, c.target) << c.what;
+    Input input = PressAt(c.at);
+    panel.Take(input, settings);
+    EXPECT_FALSE(input.Pressed()) << c.what << ": the scene never sees it";
+    EXPECT_EQ(panel.open(), c.staysOpen) << c.what;
+  }
+
+  SettingsPanel panel(kScreen);
+  panel.SetOpen(true);
+  SettingsState settings;
+  Input back;
+  back.escapeDown = true;
+  panel.Take(back, settings);
+  EXPECT_FALSE(panel.open());
+  EXPECT_FALSE(back.escapeDown) << "closing the panel does not also quit the game";
+}
+
+TEST(SettingsPanelTest, APressAsksForTheChangeItsControlMakes) {
+  const int music = RowNamed("Music"), effects = RowNamed("Effects");
+  struct Case {
+    const char* what;
+    Settings before;
+    int row;
+    Target target;
+    float along;  // on a track
+    Settings after;
+  };
+  const std::vector<Case> cases{
+      {"minus lowers the music a step", {}, music, Target::Minus, 0, {.musicVolume = 90}},
+      {"plus raises the effects a step",
+       {.effectsVolume = 40},
+       effects,
+       Target::Plus,
+       0,
+       {.effectsVolume = 50}},
+      {"no lower than silence", {.musicVolume = 0}, music, Target::Minus, 0, {.musicVolume = 0}},
+      {"no louder than full", {}, effects, Target::Plus, 0, {}},
+      {"a value between steps goes down to one",
+       {.musicVolume = 75},
+       music,
+       Target::Minus,
+       0,
+       {.musicVolume = 70}},
+      {"and up to one", {.musicVolume = 75}, music, Target::Plus, 0, {.musicVolume = 80}},
+      {"the track's left end is silence", {}, music, Target::Track, 0.01f, {.musicVolume = 0}},
+      {"its middle is half", {}, effects, Target::Track, 0.5f, {.effectsVolume = 50}},
+      {"its right end is full", {.musicVolume = 0}, music, Target::Track, 0.99f, {}},
+      {"mute", {}, RowNamed("Mute"), Target::Switch, 0, {.muted = true}},
+      {"unmute", {.muted = true}, RowNamed("Mute"), Target::Switch, 0, {}},
+      {"fullscreen", {}, RowNamed("Fullscreen"), Target::Switch, 0, {.fullscreen = true}},
+      {"house adverts off", {}, RowNamed("House adverts"), Target::Switch, 0, {.houseAds = false}},
+  };
+  for (const Case& c : cases) {
+    SettingsPanel panel(kScreen);
+    panel.SetOpen(true);
+    SettingsState settings;
+    settings.Request(c.before);
+    settings.TakeRequest();
+    Vec2 at = c.target == Target::Minus  ? Centre(panel.Minus(c.row))
+              : c.target == Target::Plus ? Centre(panel.Plus(c.row))
+                                         : Centre(panel.Switch(c.row));
+    if (c.target == Target::Track) {
+      const GuiRect track = panel.Track(c.row);
+      // Off the thin track itself, still in its row: the whole row's height counts.
+      at = {track.x + track.width * c.along, Centre(panel.RowRect(c.row)).y + 20};
+    }
+    ASSERT_EQ(panel.HitAt(at).target, c.target) << c.what;
+    ASSERT_EQ(panel.HitAt(at).row, c.row) << c.what;
+    Input input = PressAt(at);
+    panel.Take(input, settings);
+    EXPECT_EQ(settings.current(), c.before) << c.what << ": asked, applied after a frame";
+    EXPECT_EQ(settings.wanted(), c.after) << c.what;
+  }
+}
+
+TEST(SettingsPanelTest, TwoPressesBeforeAFrameBothCount) {
+  SettingsPanel panel(kScreen);
+  panel.SetOpen(true);
+  SettingsState settings;
+  for (int i = 0; i < 2; ++i) {
+    Input input = PressAt(Centre(panel.Minus(RowNamed("Music"))));
+    panel.Take(input, settings);
+  }
+  Input f11;
+  f11.keysDown.Add(Key::F11);
+  panel.Take(f11, settings);
+  EXPECT_EQ(settings.wanted(), Settings{.musicVolume = 80})
+      << "F11 is the window's, not the panel's";
+}
+
+TEST(SettingsPanelTest, EveryRowFitsInTheBoxOnTheScreenAndItsControlsInTheRow) {
+  const SettingsPanel panel(kScreen);
+  const GuiRect box = panel.Box();
+  EXPECT_GE(box.y, 0);
+  EXPECT_LE(box.y + box.height, panel.Gear().y) << "the gear stays clear of the box";
+  const auto within = [](const GuiRect& inner, const GuiRect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+  };
+  float below = box.y;
+  for (int i = 0; i < static_cast<int>(SettingsPanel::Rows().size()); ++i) {
+    const SettingsPanel::Row& row = SettingsPanel::Rows()[i];
+    const GuiRect r = panel.RowRect(i);
+    EXPECT_TRUE(within(r, box)) << row.label;
+    EXPECT_GE(r.y, below) << row.label << ": rows do not overlap";
+    below = r.y + r.height;
+    if (row.control == SettingsPanel::Control::Volume) {
+      EXPECT_NE(row.volume, nullptr) << row.label;
+      for (const GuiRect& control : {panel.Minus(i), panel.Track(i), panel.Plus(i)})
+        EXPECT_TRUE(within(control, r)) << row.label;
+      EXPECT_LT(panel.Minus(i).x + panel.Minus(i).width, panel.Track(i).x) << row.label;
+      EXPECT_LT(panel.Track(i).x + panel.Track(i).width, panel.Plus(i).x) << row.label;
+    } else {
+      EXPECT_NE(row.flag, nullptr) << row.label;
+      EXPECT_TRUE(within(panel.Switch(i), r)) << row.label;
+    }
+  }
+}
+
+// The labels and sprites the panels carry, for what they show.
+std::vector<std::string> Shown(const std::vector<Panel>& panels) {
+  std::vector<std::string> shown;
+  for (const Panel& p : panels) {
+    if (!p.label.empty()) shown.push_back(p.label);
+    if (!p.sprite.empty()) shown.push_back(p.sprite);
+  }
+  return shown;
+}
+
+bool Has(const std::vector<std::string>& shown, const std::string& what) {
+  return std::find(shown.begin(), shown.end(), what) != shown.end();
+}
+
+TEST(SettingsPanelTest, ItShowsTheSettingsAskedAndTheGearAlways) {
+  SettingsPanel panel(kScreen);
+  const std::vector<std::string> closed = Shown(panel.Panels({}, 0));
+  EXPECT_EQ(closed, std::vector<std::string>{"icon-gear"});
+  panel.SetOpen(true);
+  const std::vector<std::string> open =
+      Shown(panel.Panels({.muted = true, .musicVolume = 30, .effectsVolume = 0}, 0));
+  for (const char* expected : {"SETTINGS", "Music", "30%", "Effects", "0%", "Mute", "ON",
+                               "Fullscreen", "OFF", "House adverts", "icon-gear"})
+    EXPECT_TRUE(Has(open, expected)) << expected;
+  EXPECT_EQ(std::count(open.begin(), open.end(), "ON"), 2) << "mute and the adverts";
+}
+
+TEST(SettingsPanelTest, AMuteOrUnmuteShowsItsSpeakerForASecond) {
+  SettingsPanel panel(kScreen);
+  panel.Applied({}, {.musicVolume = 50}, 10);
+  EXPECT_FALSE(Has(Shown(panel.Panels({}, 10)), "icon-sound-on")) << "no mute, no speaker";
+  EXPECT_FALSE(Has(Shown(panel.Panels({}, 10)), "icon-sound-off"));
+
+  panel.Applied({}, {.muted = true}, 100);
+  EXPECT_FALSE(Has(Shown(panel.Panels({}, 99)), "icon-sound-off"));
+  EXPECT_TRUE(Has(Shown(panel.Panels({}, 100)), "icon-sound-off"));
+  EXPECT_TRUE(
+      Has(Shown(panel.Panels({}, 100 + SettingsPanel::kBadgeFrames - 1)), "icon-sound-off"));
+  EXPECT_FALSE(Has(Shown(panel.Panels({}, 100 + SettingsPanel::kBadgeFrames)), "icon-sound-off"));
+
+  panel.Applied({.muted = true}, {}, 200);
+  const std::vector<std::string> unmuted = Shown(panel.Panels({}, 230));
+  EXPECT_TRUE(Has(unmuted, "icon-sound-on"));
+  EXPECT_FALSE(Has(unmuted, "icon-sound-off")) << "the latest change shows";
+}
+
+}  // namespace
+}  // namespace gemtide
