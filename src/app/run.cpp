@@ -90,6 +90,8 @@ Status OpenOutputs(const Options& options, Session& s) {
   if (!options.headless || !options.screenshot.empty()) {
     ViewOptions viewOptions;
     viewOptions.window = !options.headless;
+    viewOptions.artCacheFolder = UserFolder(UserFolderKind::Cache, ProcessEnvironment()) / "art";
+    viewOptions.artCacheVersion = GEMTIDE_VERSION;
     Result<std::unique_ptr<View>> opened = View::Open(viewOptions, s.log);
     if (!opened) return opened.error();
     s.view = std::move(*opened);
