@@ -1,6 +1,9 @@
 #include "frontend/sprite_cache.h"
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +12,16 @@
 #include <vector>
 
 namespace gemtide {
+
+namespace {
+
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log,
                          std::unique_ptr<ArtPrefetch> prefetch, bool resizeAhead,
@@ -46,7 +59,10 @@ SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, floa
 }
 
 void SpriteCache::EndFrame() {
-  if (bytes_ > budget_) {
+  // A frame that draws more than the budget keeps all it draws: the look for what to let go
+  // is then made now and then, not every frame.
+  if (bytes_ > budget_ && frame_ >= nextEviction_) {
+    nextEviction_ = frame_ + kEvictionFrames;
     struct Drawn {
       uint64_t lastDrawn;
       Asset* asset;
@@ -66,6 +82,9 @@ void SpriteCache::EndFrame() {
       bytes_ -= stored->second.bytes;
       drawn.asset->bySize.erase(stored);
     }
+    // The pictures were large and made at different times: their pages are handed back
+    // rather than kept for a malloc that may never come.
+    if (!old.empty()) ReleaseFreedMemory();
   }
   ++frame_;
 }

@@ -62,9 +62,10 @@ class SpriteCache {
   // Drops every texture (their contents were lost with the renderer's device); files stay read.
   void ReleaseTextures();
 
-  // A full screen's background and board, their sizes on the way in, and the gems and
-  // particles of a round at 540 x 960 take some 5 MB.
-  static constexpr size_t kBudgetBytes = 8u << 20;
+  // A round's frame at 540 x 960 draws some 3.6 MB of sprites (the background alone is 2 MB);
+  // what the menu or another screen drew goes once that is drawn instead.
+  static constexpr size_t kBudgetBytes = 4u << 20;
+  static constexpr uint64_t kEvictionFrames = 30;  // between looks, while over the budget
 
   static constexpr float kSizeStep = 1.25f;
   static constexpr float kMinPixels = 8;  // the smallest picture made, on its longer side
@@ -102,6 +103,7 @@ class SpriteCache {
   size_t budget_;
   size_t bytes_ = 0;
   uint64_t frame_ = 0;
+  uint64_t nextEviction_ = 0;
 };
 
 }  // namespace gemtide
