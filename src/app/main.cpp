@@ -11,8 +11,9 @@
 
 int main(int argc, char** argv) {
   // glibc gives each thread that allocates an arena of its own; the art workers' arenas kept
-  // some 10 MB of freed rasters resident. Two arenas cost them no measurable time.
-  mallopt(M_ARENA_MAX, 2);
+  // some 10 MB of freed rasters resident, and outlive the workers, which end when idle. The
+  // workers allocate a few large rasters each, so one arena costs them no measurable time.
+  mallopt(M_ARENA_MAX, 1);
   try {
     gemtide::Result<gemtide::Options> options =
         gemtide::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -97,6 +97,8 @@ Status OpenOutputs(const Options& options, Session& s) {
       viewOptions.fitDisplay = true;
       viewOptions.remembered = s.saved.window;
     }
+    viewOptions.artCacheFolder = UserFolder(UserFolderKind::Cache, ProcessEnvironment()) / "art";
+    viewOptions.artCacheVersion = GEMTIDE_VERSION;
     Result<std::unique_ptr<View>> opened = View::Open(viewOptions, s.log);
     if (!opened) return opened.error();
     s.view = std::move(*opened);

@@ -243,6 +243,7 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
               mapping);
   for (const Panel& panel : overlay) DrawPanel(panel, mapping);
   texts_.EndFrame();
+  sprites_.EndFrame();
 }
 
 // The named object's sprite rectangle in output pixels, its turn left out; looked up once a

@@ -1,21 +1,38 @@
 #include "frontend/sprite_cache.h"
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace gemtide {
 
+namespace {
+
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log,
-                         std::unique_ptr<ArtPrefetch> prefetch, bool resizeAhead)
+                         std::unique_ptr<ArtPrefetch> prefetch, bool resizeAhead,
+                         ArtDiskCache* disk, size_t budgetBytes)
     : renderer_(renderer),
       folder_(std::move(folder)),
       log_(log),
       prefetch_(std::move(prefetch)),
-      resizeAhead_(resizeAhead && prefetch_) {}
+      resizeAhead_(resizeAhead && prefetch_),
+      disk_(disk),
+      budget_(budgetBytes) {}
 
 SpriteCache::~SpriteCache() = default;
 
@@ -32,16 +49,50 @@ SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, floa
                                  kMinPixels / std::max(asset.width, asset.height)});
   // The small allowance keeps a size that is exactly a step from rounding up past it.
   const int step = static_cast<int>(std::ceil(std::log(needed) / std::log(kSizeStep) - 1e-4f));
-  if (auto found = asset.bySize.find(step); found != asset.bySize.end())
+  if (auto found = asset.bySize.find(step); found != asset.bySize.end()) {
+    found->second.lastDrawn = frame_;
     return {found->second.texture, found->second.opaque};
+  }
   if (resizeAhead_)
     if (std::optional<Picture> picture = ResizeAhead(name, asset, step)) return *picture;
   return Rasterise(name, asset, step);
 }
 
+void SpriteCache::EndFrame() {
+  // A frame that draws more than the budget keeps all it draws: the look for what to let go
+  // is then made now and then, not every frame.
+  if (bytes_ > budget_ && frame_ >= nextEviction_) {
+    nextEviction_ = frame_ + kEvictionFrames;
+    struct Drawn {
+      uint64_t lastDrawn;
+      Asset* asset;
+      int step;
+    };
+    std::vector<Drawn> old;
+    for (auto& [name, asset] : assets_)
+      for (const auto& [step, stored] : asset.bySize)
+        // What this frame drew stays: its commands hold the ids.
+        if (stored.texture && stored.lastDrawn < frame_)
+          old.push_back({stored.lastDrawn, &asset, step});
+    std::ranges::sort(old, std::less{}, &Drawn::lastDrawn);
+    for (const Drawn& drawn : old) {
+      if (bytes_ <= budget_) break;
+      const auto stored = drawn.asset->bySize.find(drawn.step);
+      textures_.Release(stored->second.texture);
+      bytes_ -= stored->second.bytes;
+      drawn.asset->bySize.erase(stored);
+    }
+    // The pictures were large and made at different times: their pages are handed back
+    // rather than kept for a malloc that may never come.
+    if (!old.empty()) ReleaseFreedMemory();
+  }
+  ++frame_;
+}
+
 void SpriteCache::ReleaseTextures() {
   textures_.ReleaseAll();
   for (auto& [name, asset] : assets_) asset.bySize.clear();
+  bytes_ = 0;
 }
 
 SpriteCache::Asset& SpriteCache::Load(const std::string& name) {
@@ -50,14 +101,15 @@ SpriteCache::Asset& SpriteCache::Load(const std::string& name) {
   if (!inserted) return asset;
 
   std::optional<Result<SvgArt>> prefetched = prefetch_ ? prefetch_->Take(name) : std::nullopt;
-  Result<SvgArt> art = prefetched ? std::move(*prefetched) : LoadSvgArt(folder_ / (name + ".svg"));
+  Result<SvgArt> art =
+      prefetched ? std::move(*prefetched) : LoadSvgArt(folder_ / (name + ".svg"), disk_);
   if (!art) {
     log_.Warn(art.error().message);
     return asset;
   }
   asset.svg = std::move(art->svg);
-  asset.width = static_cast<float>(art->natural.surface->w);
-  asset.height = static_cast<float>(art->natural.surface->h);
+  asset.width = static_cast<float>(art->width);
+  asset.height = static_cast<float>(art->height);
   asset.natural = std::move(art->natural);
   return asset;
 }
@@ -71,8 +123,9 @@ int SpriteCache::WidthAt(const Asset& asset, int step) {
 SpriteCache::Picture SpriteCache::Rasterise(const std::string& name, Asset& asset, int step) {
   const int width = WidthAt(asset, step);
   // At its own size the drawing was rasterised by loading it already.
-  Result<Raster> raster = width == 0 && asset.natural.surface ? std::move(asset.natural)
-                                                              : RasteriseSvg(asset.svg, width);
+  Result<Raster> raster = width == 0 && asset.natural.surface
+                              ? std::move(asset.natural)
+                              : RasteriseSvg(asset.svg, width, disk_);
   return Keep(name, asset, step, width, std::move(raster));
 }
 
@@ -82,12 +135,13 @@ SpriteCache::Picture SpriteCache::Rasterise(const std::string& name, Asset& asse
 std::optional<SpriteCache::Picture> SpriteCache::ResizeAhead(const std::string& name, Asset& asset,
                                                              int step) {
   const int width = WidthAt(asset, step);
-  if (width == 0 && asset.natural.surface) return std::nullopt;
+  // Nor does a size on disk wait long: reading it is the cost of a copy.
+  if (width == 0 && (asset.natural.surface || disk_)) return std::nullopt;
   // The drawing's own size was rasterised by loading it: it costs a texture only.
   if (asset.natural.surface) Rasterise(name, asset, 0);
-  const Stored* nearest = nullptr;
+  Stored* nearest = nullptr;
   int distance = 0;
-  for (const auto& [made, stored] : asset.bySize) {
+  for (auto& [made, stored] : asset.bySize) {
     // Ascending: of two as near, the larger stands in.
     if (stored.texture && (!nearest || std::abs(made - step) <= distance)) {
       nearest = &stored;
@@ -97,8 +151,10 @@ std::optional<SpriteCache::Picture> SpriteCache::ResizeAhead(const std::string& 
   if (!nearest) return std::nullopt;
   auto [job, posted] = asset.making.try_emplace(step);
   if (posted) job->second = prefetch_->Rasterise(asset.svg, width);
-  if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+  if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    nearest->lastDrawn = frame_;
     return Picture{nearest->texture, nearest->opaque};
+  }
   Result<Raster> raster = job->second.get();
   asset.making.erase(job);
   return Keep(name, asset, step, width, std::move(raster));
@@ -109,10 +165,16 @@ SpriteCache::Picture SpriteCache::Keep(const std::string& name, Asset& asset, in
   Stored& stored = asset.bySize[step];
   if (raster) {
     // A picture made again is a new one: what drew the old must not take it for the same.
+    if (textures_.Resolve(stored.texture)) bytes_ -= stored.bytes;
     textures_.Release(stored.texture);
     stored.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, raster->surface.get()));
     stored.opaque = raster->opaque;
+    stored.bytes = stored.texture ? static_cast<size_t>(raster->surface->w) *
+                                        static_cast<size_t>(raster->surface->h) * 4
+                                  : 0;
+    bytes_ += stored.bytes;
   }
+  stored.lastDrawn = frame_;
   if (!stored.texture) {
     // Kept as an empty entry, so a failing size is warned about once, not every frame.
     log_.Warn("sprite art " + name + " could not be drawn at " +

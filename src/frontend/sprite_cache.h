@@ -1,7 +1,9 @@
 // The game's art: assets/<name>.svg rasterised at the size it is shown, in physical pixels.
 // Sizes go in steps of 1.25x, so a scale tween rasterises a handful of times, not every frame.
 // Art at its own size may come ready-made from a prefetch started before the window opened.
-// Pictures are handed out as texture ids: one that was let go resolves to nothing.
+// Pictures are handed out as texture ids: one that was let go resolves to nothing. The
+// textures are held to a byte budget: past it, the pictures least recently drawn go at the
+// end of a frame, and are made again (read from the disk cache, when there is one) if drawn.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "frontend/art_disk_cache.h"
 #include "frontend/svg_art.h"
 #include "frontend/texture_slots.h"
 #include "platform/log.h"
@@ -34,8 +37,10 @@ class SpriteCache {
   // The prefetch, when there is one, loads from the same folder. With `resizeAhead` (for a
   // window, whose frames must not wait), a new size of art drawn before at another size is
   // made on the prefetch's workers, and the nearest size made stands in until it is ready.
+  // The disk cache, when there is one, outlives this cache.
   SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, Log& log,
-              std::unique_ptr<ArtPrefetch> prefetch = nullptr, bool resizeAhead = false);
+              std::unique_ptr<ArtPrefetch> prefetch = nullptr, bool resizeAhead = false,
+              ArtDiskCache* disk = nullptr, size_t budgetBytes = kBudgetBytes);
   ~SpriteCache();
   SpriteCache(const SpriteCache&) = delete;
   SpriteCache& operator=(const SpriteCache&) = delete;
@@ -49,8 +54,18 @@ class SpriteCache {
   SDL_Texture* Resolve(TextureId id) const { return textures_.Resolve(id); }
   // Every texture held, over all sprites and sizes.
   size_t TextureCount() const { return textures_.Count(); }
+  // The pixels of every texture held, four bytes each.
+  size_t TextureBytes() const { return bytes_; }
+  // Ends a drawn frame: past the budget, pictures not drawn in it go, least recently drawn
+  // first.
+  void EndFrame();
   // Drops every texture (their contents were lost with the renderer's device); files stay read.
   void ReleaseTextures();
+
+  // A round's frame at 540 x 960 draws some 3.6 MB of sprites (the background alone is 2 MB);
+  // what the menu or another screen drew goes once that is drawn instead.
+  static constexpr size_t kBudgetBytes = 4u << 20;
+  static constexpr uint64_t kEvictionFrames = 30;  // between looks, while over the budget
 
   static constexpr float kSizeStep = 1.25f;
   static constexpr float kMinPixels = 8;  // the smallest picture made, on its longer side
@@ -60,6 +75,8 @@ class SpriteCache {
   struct Stored {
     TextureId texture;  // none when this size could not be made
     bool opaque = false;
+    size_t bytes = 0;
+    uint64_t lastDrawn = 0;  // the frame
   };
   struct Asset {
     std::string svg;               // empty: missing or unreadable
@@ -82,6 +99,11 @@ class SpriteCache {
   std::unordered_map<std::string, Asset> assets_;
   std::unique_ptr<ArtPrefetch> prefetch_;  // after the assets: its workers stop first
   bool resizeAhead_;
+  ArtDiskCache* disk_;
+  size_t budget_;
+  size_t bytes_ = 0;
+  uint64_t frame_ = 0;
+  uint64_t nextEviction_ = 0;
 };
 
 }  // namespace gemtide

@@ -1,5 +1,7 @@
 #include "frontend/svg_art.h"
 
+#include "frontend/art_disk_cache.h"
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -38,16 +40,29 @@ Result<Raster> RasteriseSvg(const std::string& svg, int width) {
   return raster;
 }
 
-Result<SvgArt> LoadSvgArt(const std::filesystem::path& path) {
+Result<Raster> RasteriseSvg(const std::string& svg, int width, ArtDiskCache* disk) {
+  return disk ? disk->Rasterise(svg, width) : RasteriseSvg(svg, width);
+}
+
+Result<SvgArt> LoadSvgArt(const std::filesystem::path& path, ArtDiskCache* disk) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return Error{"sprite art missing: " + path.string()};
   std::ostringstream text;
   text << file.rdbuf();
-  SvgArt art{text.str(), {}};
+  SvgArt art{.svg = text.str(), .width = 0, .height = 0, .natural = {}};
+  if (disk)
+    if (std::optional<ArtDiskCache::Size> kept = disk->Peek(art.svg, 0)) {
+      art.width = kept->width;
+      art.height = kept->height;
+      return art;
+    }
   Result<Raster> natural = RasteriseSvg(art.svg, 0);
   if (!natural)
     return Error{"sprite art unreadable: " + path.string() + ": " + natural.error().message};
-  art.natural = std::move(*natural);
+  art.width = natural->surface->w;
+  art.height = natural->surface->h;
+  // Kept on disk, it is read back when first drawn rather than held until then.
+  if (!disk || !disk->Keep(art.svg, 0, *natural)) art.natural = std::move(*natural);
   return art;
 }
 
@@ -68,8 +83,8 @@ ArtPrefetch::SharedSdlState::~SharedSdlState() {
   if (converted) SDL_FreeFormat(converted);
 }
 
-ArtPrefetch::ArtPrefetch(const std::filesystem::path& folder, unsigned threads)
-    : workers_(threads) {
+ArtPrefetch::ArtPrefetch(const std::filesystem::path& folder, unsigned threads, ArtDiskCache* disk)
+    : disk_(disk), workers_(threads) {
   std::vector<std::pair<uintmax_t, std::filesystem::path>> files;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -82,7 +97,7 @@ ArtPrefetch::ArtPrefetch(const std::filesystem::path& folder, unsigned threads)
   // A named capture: clang 14 cannot capture a structured binding.
   for (const auto& [size, file] : files)
     pending_.emplace(file.stem().string(),
-                     workers_.Submit([path = file] { return LoadSvgArt(path); }));
+                     workers_.Submit([path = file, disk] { return LoadSvgArt(path, disk); }));
 }
 
 ArtPrefetch::~ArtPrefetch() = default;
@@ -102,7 +117,8 @@ bool ArtPrefetch::Ready(const std::string& name) const {
 }
 
 std::future<Result<Raster>> ArtPrefetch::Rasterise(std::string svg, int width) {
-  return workers_.Submit([svg = std::move(svg), width] { return RasteriseSvg(svg, width); });
+  return workers_.Submit(
+      [svg = std::move(svg), width, disk = disk_] { return RasteriseSvg(svg, width, disk); });
 }
 
 }  // namespace gemtide

@@ -16,6 +16,8 @@
 
 namespace gemtide {
 
+class ArtDiskCache;
+
 struct SurfaceDeleter {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
@@ -30,19 +32,25 @@ struct Raster {
 // `width` pixels wide with the drawing's aspect; 0 for the drawing's own size.
 Result<Raster> RasteriseSvg(const std::string& svg, int width);
 
-// A file's drawing, rasterised once at its own size, which tells that size.
+// As RasteriseSvg, through the disk cache when there is one.
+Result<Raster> RasteriseSvg(const std::string& svg, int width, ArtDiskCache* disk);
+
+// A file's drawing and its own size, which rasterising it once at that size tells.
 struct SvgArt {
   std::string svg;
-  Raster natural;
+  int width = 0, height = 0;
+  Raster natural;  // at its own size; none when the disk cache holds it instead
 };
-// The error is the warning to show: the file is missing, unreadable or not a drawing.
-Result<SvgArt> LoadSvgArt(const std::filesystem::path& path);
+// The error is the warning to show: the file is missing, unreadable or not a drawing. With a
+// disk cache, the raster at its own size is left there, and read when it is first drawn.
+Result<SvgArt> LoadSvgArt(const std::filesystem::path& path, ArtDiskCache* disk = nullptr);
 
 // Loads every drawing of a folder on worker threads, the largest files first, so that art
 // is ready by the time the first frame asks for it; later, rasterises other sizes there too.
 class ArtPrefetch {
  public:
-  ArtPrefetch(const std::filesystem::path& folder, unsigned threads);
+  // The disk cache, when there is one, outlives the prefetch.
+  ArtPrefetch(const std::filesystem::path& folder, unsigned threads, ArtDiskCache* disk = nullptr);
   ~ArtPrefetch();
   ArtPrefetch(const ArtPrefetch&) = delete;
   ArtPrefetch& operator=(const ArtPrefetch&) = delete;
@@ -72,6 +80,7 @@ class ArtPrefetch {
   };
 
   SharedSdlState sdl_;
+  ArtDiskCache* disk_;
   std::unordered_map<std::string, std::future<Result<SvgArt>>> pending_;
   WorkerPool workers_;  // last: stopped before the futures it fills go
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gemtide {
 
@@ -80,9 +82,14 @@ int WrappedAlign(TextAlign alignment) {
   return TTF_WRAPPED_ALIGN_CENTER;
 }
 
+size_t Bytes(const TextCache::Entry& entry) {
+  return static_cast<size_t>(entry.width) * static_cast<size_t>(entry.height) * 4;
+}
+
 }  // namespace
 
-Result<std::unique_ptr<TextCache>> TextCache::Open(SDL_Renderer* renderer, const FontFiles& files) {
+Result<std::unique_ptr<TextCache>> TextCache::Open(SDL_Renderer* renderer, const FontFiles& files,
+                                                   size_t budgetBytes) {
   if (TTF_Init() != 0) return Error{std::string("SDL_ttf: ") + TTF_GetError()};
   Result<Fonts> regular = OpenFonts(files.regular);
   Result<Fonts> bold = regular ? OpenFonts(files.bold) : regular;
@@ -91,11 +98,11 @@ Result<std::unique_ptr<TextCache>> TextCache::Open(SDL_Renderer* renderer, const
     TTF_Quit();
     return (regular ? bold : regular).error();
   }
-  return std::unique_ptr<TextCache>(new TextCache(renderer, *regular, *bold));
+  return std::unique_ptr<TextCache>(new TextCache(renderer, *regular, *bold, budgetBytes));
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold)
-    : renderer_(renderer), regular_(regular), bold_(bold) {}
+TextCache::TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold, size_t budgetBytes)
+    : renderer_(renderer), regular_(regular), bold_(bold), budget_(budgetBytes) {}
 
 TextCache::~TextCache() {
   ReleaseTextures();
@@ -155,6 +162,7 @@ const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextA
       const int lines = 1 + static_cast<int>(std::ranges::count(text, '\n'));
       entry.lineHeight = std::max(TTF_FontHeight(font), (surface->h - 2 * madeOutline) / lines);
       entry.capitalShift = CapitalShift(font);
+      if (entry.texture) bytes_ += Bytes(entry);
       SDL_FreeSurface(surface);
     }
     if (SDL_Texture* texture = textures_.Resolve(entry.texture)) {
@@ -166,9 +174,25 @@ const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextA
 }
 
 void TextCache::EndFrame() {
+  // Within the budget, only what was not asked for in kKeepFrames frames goes; past it, what
+  // was not asked for in this one, the oldest first, until the rest fits.
+  uint64_t keptSince = frame_ + 1 >= kKeepFrames ? frame_ + 1 - kKeepFrames : 0;
+  if (bytes_ > budget_) {
+    std::vector<std::pair<uint64_t, size_t>> byAge;  // when last asked for, bytes
+    for (const auto& [key, entry] : entries_)
+      if (entry.lastUsed < frame_) byAge.emplace_back(entry.lastUsed, Bytes(entry));
+    std::ranges::sort(byAge);
+    size_t bytes = bytes_;
+    for (const auto& [lastUsed, entryBytes] : byAge) {
+      if (bytes <= budget_) break;
+      keptSince = std::max(keptSince, lastUsed + 1);
+      bytes -= entryBytes;
+    }
+  }
   ++frame_;
   std::erase_if(entries_, [&](auto& item) {
-    if (frame_ - item.second.lastUsed <= kKeepFrames) return false;
+    if (item.second.lastUsed >= keptSince) return false;
+    if (textures_.Resolve(item.second.texture)) bytes_ -= Bytes(item.second);
     textures_.Release(item.second.texture);
     return true;
   });
@@ -177,6 +201,7 @@ void TextCache::EndFrame() {
 void TextCache::ReleaseTextures() {
   textures_.ReleaseAll();
   entries_.clear();
+  bytes_ = 0;
 }
 
 }  // namespace gemtide

@@ -1,7 +1,8 @@
 // Label text on SDL2_ttf: each string is rasterised white at one of a few sizes and drawn
 // scaled and tinted, so colour tweens never rasterise again and size tweens a few times at
-// most. Strings not drawn for a while are let go, so a changing score does not pile up textures;
-// their texture ids then resolve to nothing.
+// most. Strings not drawn for a while are let go, so a changing score does not pile up textures,
+// and past a byte budget the least recently drawn go sooner; their texture ids then resolve to
+// nothing.
 #pragma once
 
 #include <array>
@@ -32,7 +33,8 @@ class TextCache {
   };
 
   // The regular and bold faces of `fonts`; an error names a missing file.
-  static Result<std::unique_ptr<TextCache>> Open(SDL_Renderer* renderer, const FontFiles& fonts);
+  static Result<std::unique_ptr<TextCache>> Open(SDL_Renderer* renderer, const FontFiles& fonts,
+                                                 size_t budgetBytes = kBudgetBytes);
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
@@ -43,11 +45,13 @@ class TextCache {
   // alone, as wide as that on every side: drawn centred under the plain entry, it rims it.
   const Entry* Get(const std::string& text, bool bold, TextAlign alignment, float linePixels,
                    float outline = 0);
-  // Ends a drawn frame: strings not asked for in the last kKeepFrames frames are let go.
+  // Ends a drawn frame: strings not asked for in the last kKeepFrames frames are let go, and
+  // past the budget those not asked for in this frame, least recently asked for first.
   void EndFrame();
   // The texture of an entry handed out, or nullptr once it has been let go.
   SDL_Texture* Resolve(TextureId id) const { return textures_.Resolve(id); }
   size_t Count() const { return entries_.size(); }
+  size_t TextureBytes() const { return bytes_; }  // four a pixel, over every entry
   void ReleaseTextures();
 
   // Each size is twice the one before. A string is rasterised at the smallest whose line is
@@ -62,15 +66,19 @@ class TextCache {
   // the largest size the view scales it, and a string too long for this at the smallest size
   // is not made.
   static constexpr int kMaxRasterPixels = 4096;
+  // A screen's labels and their rims take under 1 MB; the titles that fly in, a little more.
+  static constexpr size_t kBudgetBytes = 3u << 20;
 
  private:
-  TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold);
+  TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold, size_t budgetBytes);
 
   SDL_Renderer* renderer_;
   Fonts regular_, bold_;
   TextureSlots textures_{TextureSource::Text};
   std::unordered_map<std::string, Entry> entries_;
   uint64_t frame_ = 0;
+  size_t budget_;
+  size_t bytes_ = 0;
 };
 
 }  // namespace gemtide

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "frontend/art_disk_cache.h"
 #include "frontend/backdrop.h"
 #include "frontend/effects.h"
 #include "frontend/particles.h"
@@ -118,9 +119,12 @@ Status View::Create(const ViewOptions& options) {
     return Error{"view: the window and the logical screen need a positive size"};
   logical_ = options.logical;
   // SDL's start takes tens of milliseconds, which the art's rasterising need not wait for.
+  if (!options.artCacheFolder.empty())
+    artCache_ =
+        std::make_unique<ArtDiskCache>(options.artCacheFolder, options.artCacheVersion, log_);
   std::unique_ptr<ArtPrefetch> prefetch =
       options.artThreads > 0
-          ? std::make_unique<ArtPrefetch>(options.assetFolder, options.artThreads)
+          ? std::make_unique<ArtPrefetch>(options.assetFolder, options.artThreads, artCache_.get())
           : nullptr;
   // An offscreen picture needs no display; a driver chosen by the environment still wins.
   if (!options.window && !SDL_GetHint(SDL_HINT_VIDEODRIVER))
@@ -147,7 +151,7 @@ Status View::Create(const ViewOptions& options) {
   if (!texts) return texts.error();
   texts_ = std::move(*texts);
   sprites_ = std::make_unique<SpriteCache>(sdl_, options.assetFolder, log_, std::move(prefetch),
-                                           options.window);
+                                           options.window, artCache_.get());
   particles_ = std::make_unique<Particles>();
   effects_ = std::make_unique<Effects>();
   renderer_ = std::make_unique<Renderer>(sdl_, *sprites_, *texts_);

@@ -32,6 +32,7 @@ class Engine;
 class Particles;
 class Renderer;
 class SdlSubsystem;
+class ArtDiskCache;
 class SpriteCache;
 class TextCache;
 class World;
@@ -69,6 +70,9 @@ struct ViewOptions {
   // Threads that rasterise the folder's art while SDL starts; none: each drawing is loaded
   // when it is first drawn.
   unsigned artThreads = WorkerPool::SpareCores(4);
+  // Where rasterised art is kept between runs, for this program version; empty: nowhere.
+  std::filesystem::path artCacheFolder;
+  std::string artCacheVersion;
 };
 
 // What the app needs from the events since the last poll.
@@ -152,6 +156,7 @@ class View {
   SDL_Surface* surface_ = nullptr;  // the offscreen picture
   SDL_Texture* frame_ = nullptr;    // window mode: the frame is kept here for screenshots
   SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<ArtDiskCache> artCache_;  // before the sprites, which use it
   std::unique_ptr<SpriteCache> sprites_;
   std::unique_ptr<TextCache> texts_;
   std::unique_ptr<Particles> particles_;

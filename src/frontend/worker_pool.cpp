@@ -4,16 +4,13 @@
 
 namespace gemtide {
 
-WorkerPool::WorkerPool(unsigned threads) {
-  threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i)
-    threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
-}
+WorkerPool::WorkerPool(unsigned threads, std::chrono::milliseconds idle)
+    : most_(threads), idle_(idle) {}
 
 WorkerPool::~WorkerPool() {
   // Every thread is told first, so none picks up a job while the others are being joined.
-  for (std::jthread& thread : threads_) thread.request_stop();
-  threads_.clear();
+  for (Worker& worker : workers_) worker.thread.request_stop();
+  workers_.clear();
 }
 
 unsigned WorkerPool::SpareCores(unsigned most) {
@@ -21,29 +18,46 @@ unsigned WorkerPool::SpareCores(unsigned most) {
   return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, std::max(most, 1u));
 }
 
+unsigned WorkerPool::Running() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<unsigned>(std::ranges::count(workers_, false, &Worker::ended));
+}
+
 void WorkerPool::Post(std::function<void()> job) {
-  if (threads_.empty()) {
+  if (most_ == 0) {
     job();
     return;
   }
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    // An ended thread has let the lock go for good: joining it here waits for nothing.
+    workers_.remove_if([](const Worker& worker) { return worker.ended; });
+    if (jobs_.size() > waiting_ && workers_.size() < most_) {
+      Worker& worker = workers_.emplace_back();
+      worker.thread = std::jthread([this, &worker](std::stop_token stop) { Work(stop, worker); });
+    }
   }
   wake_.notify_one();
 }
 
-void WorkerPool::Work(std::stop_token stop) {
+void WorkerPool::Work(std::stop_token stop, Worker& self) {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, stop, [this] { return !jobs_.empty(); });
-      if (stop.stop_requested()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+    ++waiting_;
+    const bool woken = wake_.wait_for(lock, stop, idle_, [this] { return !jobs_.empty(); });
+    --waiting_;
+    if (stop.stop_requested()) return;
+    if (!woken) {
+      self.ended = true;
+      return;
     }
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
     job();
+    job = nullptr;  // what it captured goes before the lock is taken again
+    lock.lock();
   }
 }
 

@@ -1,24 +1,27 @@
 // A few threads for slow work that needs no window: rasterising art, synthesising sounds.
-// Jobs start in the order posted; each one hands its result back through a future.
+// Jobs start in the order posted; each one hands its result back through a future. A thread
+// starts when a job finds none free, and ends when it has waited `idle` without one, so that a
+// game at play holds no threads (nor their stacks) for art made once at the start.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 #include <type_traits>
-#include <vector>
 
 namespace gemtide {
 
 class WorkerPool {
  public:
-  // No threads: each job runs at once, on the thread that submits it.
-  explicit WorkerPool(unsigned threads);
+  // At most `threads` at once. No threads: each job runs at once, on the thread that submits it.
+  explicit WorkerPool(unsigned threads, std::chrono::milliseconds idle = kIdle);
   // Jobs not started yet are dropped, so whatever waits on them must be gone first; the
   // running ones are finished.
   ~WorkerPool();
@@ -34,19 +37,30 @@ class WorkerPool {
     return result;
   }
 
-  unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+  unsigned threads() const { return most_; }  // the most that run at once
+  unsigned Running() const;                   // the threads started and not ended yet
+
+  static constexpr std::chrono::milliseconds kIdle{2000};
 
   // One less than the machine's cores, at least one and at most `most`.
   static unsigned SpareCores(unsigned most);
 
  private:
-  void Post(std::function<void()> job);
-  void Work(std::stop_token stop);
+  struct Worker {
+    std::jthread thread;
+    bool ended = false;  // it returned for want of work, and may be joined
+  };
 
-  std::mutex mutex_;
+  void Post(std::function<void()> job);
+  void Work(std::stop_token stop, Worker& self);
+
+  mutable std::mutex mutex_;
   std::condition_variable_any wake_;
   std::deque<std::function<void()>> jobs_;
-  std::vector<std::jthread> threads_;  // last, so they are stopped before the queue goes
+  unsigned most_;
+  std::chrono::milliseconds idle_;
+  size_t waiting_ = 0;         // threads waiting for a job
+  std::list<Worker> workers_;  // last, so they are stopped before the queue goes
 };
 
 }  // namespace gemtide

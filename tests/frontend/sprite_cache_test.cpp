@@ -48,13 +48,16 @@ class SpriteCacheTest : public testing::FrontendTest {
   void SetUp() override { log_.SetQuiet(true); }
 
   std::unique_ptr<View> OpenView(int width, int height, unsigned artThreads,
-                                 const fs::path& folder = AssetFolder()) {
+                                 const fs::path& folder = AssetFolder(),
+                                 const fs::path& artCache = {}) {
     ViewOptions options;
     options.window = false;
     options.width = width;
     options.height = height;
     options.assetFolder = folder;
     options.artThreads = artThreads;
+    options.artCacheFolder = artCache;
+    options.artCacheVersion = "test";
     Result<std::unique_ptr<View>> view = View::Open(options, log_);
     EXPECT_TRUE(view.ok()) << view.error().message;
     return view.ok() ? std::move(*view) : nullptr;
@@ -101,9 +104,12 @@ TEST_F(SpriteCacheTest, ArtLoadedAheadDrawsTheSamePixelsAsArtLoadedWhenDrawn) {
   camera.position = {0, 0, -10};
   camera.halfHeight = 8;
   const Gui gui;
+  // Then through the disk cache: first made and kept, then read back, ahead and when drawn.
+  const fs::path artCache = TestFolder("sprite-cache-disk");
   std::vector<FrameImage> frames;
-  for (const unsigned threads : {0u, 4u}) {
-    std::unique_ptr<View> view = OpenView(540, 960, threads);
+  for (const auto& [threads, disk] : std::vector<std::pair<unsigned, fs::path>>{
+           {0, {}}, {4, {}}, {4, artCache}, {4, artCache}, {0, artCache}}) {
+    std::unique_ptr<View> view = OpenView(540, 960, threads, AssetFolder(), disk);
     ASSERT_NE(view, nullptr);
     view->Draw(world, camera, gui, 0);
     Result<FrameImage> image = view->Capture();
@@ -111,7 +117,9 @@ TEST_F(SpriteCacheTest, ArtLoadedAheadDrawsTheSamePixelsAsArtLoadedWhenDrawn) {
     frames.push_back(std::move(*image));
     EXPECT_GT(view->sprites().TextureCount(), GameArt().size()) << threads << " threads";
   }
-  EXPECT_TRUE(frames[0].rgba == frames[1].rgba);
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_TRUE(frames[0].rgba == frames[i].rgba) << i;
+  EXPECT_FALSE(fs::is_empty(artCache)) << "the art was kept";
+  fs::remove_all(artCache);
 }
 
 TEST_F(SpriteCacheTest, UnreadableArtFoundAheadIsWarnedAboutOnceWhenFirstDrawn) {
@@ -156,6 +164,44 @@ TEST_F(SpriteCacheTest, APictureMadeAgainHasANewIdAndTheOldOneResolvesToNothing)
   EXPECT_NE(sprites.Resolve(again), nullptr);
   EXPECT_EQ(sprites.Resolve(old), nullptr);
   EXPECT_EQ(sprites.Get("square", 60, 60).texture, again) << "and the new one is kept";
+  fs::remove_all(folder);
+}
+
+// Past the budget the pictures least recently drawn go at the end of a frame, never one the
+// frame drew; an id of one that went resolves to nothing, and drawing it makes it again.
+TEST_F(SpriteCacheTest, PastTheBudgetTheLeastRecentlyDrawnGoAndAreMadeAgainWhenDrawn) {
+  const fs::path folder = TestFolder("sprite-cache");
+  for (const char* name : {"a", "b", "c"})
+    std::ofstream(folder / (std::string(name) + ".svg"))
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+           "<rect width='64' height='64' fill='#ffffff'/></svg>";
+  testing::OffscreenRenderer offscreen;
+  constexpr size_t kPicture = 64 * 64 * 4;
+  SpriteCache sprites(offscreen.sdl, folder, log_, nullptr, false, nullptr, 2 * kPicture);
+  // Frame 0 draws all three, past the budget: none goes, the frame holds their ids.
+  const TextureId a = sprites.Get("a", 64, 64).texture;
+  const TextureId b = sprites.Get("b", 64, 64).texture;
+  const TextureId c = sprites.Get("c", 64, 64).texture;
+  EXPECT_EQ(sprites.TextureBytes(), 3 * kPicture);
+  sprites.EndFrame();
+  EXPECT_EQ(sprites.TextureCount(), 3u);
+  // c is drawn every frame and b once more, later than a: a is the one to go.
+  for (uint64_t frame = 1; frame <= SpriteCache::kEvictionFrames; ++frame) {
+    EXPECT_EQ(sprites.Get("c", 64, 64).texture, c);
+    if (frame == 10) {
+      EXPECT_EQ(sprites.Get("b", 64, 64).texture, b);
+    }
+    sprites.EndFrame();
+  }
+  EXPECT_EQ(sprites.TextureCount(), 2u);
+  EXPECT_EQ(sprites.TextureBytes(), 2 * kPicture);
+  EXPECT_EQ(sprites.Resolve(a), nullptr);
+  EXPECT_NE(sprites.Resolve(b), nullptr);
+  EXPECT_NE(sprites.Resolve(c), nullptr);
+  const TextureId again = sprites.Get("a", 64, 64).texture;
+  EXPECT_NE(again, a);
+  EXPECT_NE(sprites.Resolve(again), nullptr);
+  EXPECT_EQ(sprites.Resolve(a), nullptr) << "never the picture that took its slot";
   fs::remove_all(folder);
 }
 

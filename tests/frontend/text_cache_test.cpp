@@ -46,6 +46,39 @@ TEST_F(TextCacheTest, ALetGoStringsIdResolvesToNothingThoughAnotherStringTakesIt
   EXPECT_EQ(Texture("Score 20"), next) << "a string in use keeps its id";
 }
 
+// Past the budget, strings not drawn in the frame go at its end, least recently drawn first,
+// long before they would have been let go for age; the frame's own stay.
+TEST_F(TextCacheTest, PastTheBudgetTheLeastRecentlyDrawnStringsGoFirst) {
+  Result<std::unique_ptr<TextCache>> opened = TextCache::Open(
+      sdl_, ChooseFonts(ViewOptions{}.displayFontFolder, ViewOptions{}.fontFolder), 0);
+  ASSERT_TRUE(opened.ok());
+  TextCache& texts = **opened;
+  auto texture = [&](const std::string& text) {
+    const TextCache::Entry* entry = texts.Get(text, false, TextAlign::Center, 40);
+    return entry ? entry->texture : TextureId{};
+  };
+  const TextureId first = texture("Score 10");
+  texts.EndFrame();
+  const TextureId second = texture("Score 20");
+  const TextureId shown = texture("Level 1");
+  texts.EndFrame();
+  EXPECT_EQ(texts.Resolve(first), nullptr) << "not drawn in the last frame";
+  EXPECT_NE(texts.Resolve(second), nullptr);
+  EXPECT_NE(texts.Resolve(shown), nullptr);
+  EXPECT_EQ(texts.Count(), 2u);
+  EXPECT_EQ(texture("Level 1"), shown);
+  texts.EndFrame();
+  EXPECT_EQ(texts.Resolve(second), nullptr);
+  EXPECT_NE(texts.Resolve(shown), nullptr);
+  const TextCache::Entry* entry = texts.Get("Level 1", false, TextAlign::Center, 40);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(texts.TextureBytes(), static_cast<size_t>(entry->width * entry->height * 4));
+  // Within the budget, age alone lets go.
+  EXPECT_NE(texts_->Resolve(Texture("Best")), nullptr);
+  texts_->EndFrame();
+  EXPECT_EQ(texts_->Count(), 1u);
+}
+
 TEST_F(TextCacheTest, ReleasingEveryTextureLeavesNoIdResolving) {
   const TextureId a = Texture("Best"), b = Texture("Level 3");
   ASSERT_NE(a, b);

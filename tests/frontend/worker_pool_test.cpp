@@ -30,6 +30,29 @@ TEST(WorkerPoolTest, EveryJobRunsOnceOnThePoolsThreadsAndHandsBackItsResult) {
   EXPECT_LE(threads.size(), 4u);
 }
 
+// A game at play makes no art: its threads end, and a later job starts one again.
+TEST(WorkerPoolTest, ThreadsStartForJobsAndEndWhenIdle) {
+  WorkerPool pool(3, std::chrono::milliseconds(5));
+  EXPECT_EQ(pool.Running(), 0u) << "none before a job";
+  std::latch running(3), hold(1);
+  std::vector<std::future<void>> busy;
+  for (int i = 0; i < 3; ++i)
+    busy.push_back(pool.Submit([&] {
+      running.count_down();
+      hold.wait();
+    }));
+  running.wait();
+  std::future<int> queued = pool.Submit([] { return 7; });
+  EXPECT_EQ(pool.Running(), 3u) << "never more than the most";
+  hold.count_down();
+  EXPECT_EQ(queued.get(), 7);
+  for (auto& job : busy) job.get();
+  // Ending takes an idle wait: this waits for it, for as long as a loaded machine needs.
+  while (pool.Running() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(pool.Submit([] { return 8; }).get(), 8);
+  EXPECT_LE(pool.Running(), 1u);
+}
+
 TEST(WorkerPoolTest, WithoutThreadsAJobRunsAtOnceOnTheSubmittingThread) {
   WorkerPool pool(0);
   std::future<std::thread::id> ran = pool.Submit([] { return std::this_thread::get_id(); });
