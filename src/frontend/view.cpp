@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "frontend/backdrop.h"
 #include "frontend/effects.h"
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
@@ -106,7 +105,6 @@ View::~View() {
   effects_.reset();
   sprites_.reset();
   texts_.reset();
-  if (frame_) SDL_DestroyTexture(frame_);
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
@@ -265,8 +263,23 @@ void View::HandleEvent(const SDL_Event& event, Polled& polled) {
       renderer_->ReleaseTextures();
       sprites_->ReleaseTextures();
       texts_->ReleaseTextures();
-      if (frame_) SDL_DestroyTexture(frame_);
-      frame_ = nullptr;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      renderer_->ReleaseTextures();  // the backdrop's picture went
+      break;
+    case SDL_WINDOWEVENT:
+      // The window's picture was lost, or may have been, or was shown at another size.
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          renderer_->Redraw();
+          break;
+        default:
+          break;
+      }
       break;
     default:
       break;
@@ -337,37 +350,30 @@ void View::Draw(const World& world, const Camera& camera, const Gui& gui, float 
 
 void View::Render(const World& world, const Camera& camera, const Gui& gui,
                   const std::vector<Panel>& overlay) {
-  const ScreenMapping mapping = Mapping();
-  const bool kept = window_ && PrepareFrameTarget(mapping.output);
-  if (kept) SDL_SetRenderTarget(sdl_, frame_);
-  renderer_->Draw(world, camera, gui, overlay, *particles_, mapping, effects_->Decals());
-  if (kept) {
-    SDL_SetRenderTarget(sdl_, nullptr);
-    SDL_RenderCopy(sdl_, frame_, nullptr, nullptr);
-  }
+  if (renderer_->Draw(world, camera, gui, overlay, *particles_, Mapping(), effects_->Decals()))
+    drawnUnshown_ = true;
 }
 
-void View::Present() {
+bool View::Present() {
+  if (!drawnUnshown_) return false;
   SDL_RenderPresent(sdl_);
+  drawnUnshown_ = false;
+  return true;
 }
 
-// A window's back buffer is undefined once shown, so a window draws into a texture it keeps,
-// which screenshots read.
-bool View::PrepareFrameTarget(Vec2 output) {
-  return SDL_RenderTargetSupported(sdl_) &&
-         KeepTarget(sdl_, frame_, static_cast<int>(output.x), static_cast<int>(output.y));
+void View::Redraw() {
+  renderer_->Redraw();
 }
 
+// Read from the back buffer before it is shown, so that no copy of every frame is kept for
+// the few that are captured. An offscreen picture keeps its pixels when shown.
 Result<FrameImage> View::Capture() const {
-  if (window_ && !frame_) return Error{"view: no frame kept to capture"};
-  if (frame_) SDL_SetRenderTarget(sdl_, frame_);
+  if (window_ && !drawnUnshown_) return Error{"view: no frame drawn since the last one shown"};
   FrameImage image;
   SDL_GetRendererOutputSize(sdl_, &image.width, &image.height);
-  if (frame_) SDL_QueryTexture(frame_, nullptr, nullptr, &image.width, &image.height);
   image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
   const int read = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
                                         image.width * 4);
-  if (frame_) SDL_SetRenderTarget(sdl_, nullptr);
   if (read != 0) return SdlError("frame could not be read");
   return image;
 }
