@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "frontend/effects.h"
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
+#include "frontend/renderer_choice.h"
 #include "frontend/sdl_subsystem.h"
 #include "frontend/sprite_cache.h"
 #include "frontend/svg_art.h"
@@ -130,9 +135,20 @@ Status View::Create(const ViewOptions& options) {
   video_ = std::make_unique<SdlSubsystem>(std::move(*video));
 
   if (options.window) {
+    // SDL_HINT_FRAMEBUFFER_ACCELERATION off: else SDL would load GL just to test it for the
+    // software renderer's window surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const std::vector<std::string> offered = OfferedRenderDrivers();
+    const RendererChoice choice =
+        ChooseRenderer(offered, hint ? std::nullopt : ProbeGlRenderer(offered),
+                       hint ? std::optional<std::string_view>(hint) : std::nullopt);
+    const bool ownSoftware = choice.software && !choice.driver.empty();
+    // A GL renderer on a window made without GL would make the window again.
+    const uint32_t gl = choice.driver.starts_with("opengl") ? SDL_WINDOW_OPENGL : 0;
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | gl);
     if (!window_) return SdlError("no window");
     // The window plays with a gamepad too; without one it plays on.
     if (Result<SdlSubsystem> pads = SdlSubsystem::Acquire(SDL_INIT_GAMECONTROLLER))
@@ -144,23 +160,29 @@ Status View::Create(const ViewOptions& options) {
       SDL_SetWindowIcon(window_, icon->surface.get());
     else
       log_.Warn("view: no window icon: " + icon.error().message);
-    // Software drawing takes a few milliseconds a frame, while an OpenGL renderer on Mesa
-    // costs some 80 MB of driver and 100 ms of start; SDL_RENDER_DRIVER still picks another.
-    // Without the hint, SDL would load OpenGL just to test it for the window's surface.
-    const uint32_t kind = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
     // A software renderer cannot wait for the display: SDL would imitate it with a clock of
     // whole milliseconds, which fights the caller's own pacing.
-    if (kind != 0) SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
-    const uint32_t vsync = options.vsync && kind == 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    sdl_ = SDL_CreateRenderer(window_, -1, kind | vsync);
-    if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, -1, kind);
-    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (ownSoftware) SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
+    const auto named = std::ranges::find(offered, choice.driver);
+    const int index =
+        named == offered.end() ? -1 : static_cast<int>(std::distance(offered.begin(), named));
+    const uint32_t kind = choice.driver.empty() ? 0
+                          : choice.software     ? SDL_RENDERER_SOFTWARE
+                                                : SDL_RENDERER_ACCELERATED;
+    const uint32_t vsync = options.vsync && !ownSoftware ? SDL_RENDERER_PRESENTVSYNC : 0;
+    sdl_ = SDL_CreateRenderer(window_, index, kind | vsync);
+    if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, index, kind);
+    if (!sdl_) {
+      log_.Warn(std::string("view: no ") + (choice.driver.empty() ? "chosen" : choice.driver) +
+                " renderer (" + SDL_GetError() + "); drawing in software");
+      sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!sdl_) return SdlError("no renderer");
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(sdl_, &info) == 0) {
       vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
-      log_.Line(std::string("view: renderer ") + info.name + (vsync_ ? " with vsync" : ""));
+      log_.Line(std::string("view: renderer ") + info.name + (vsync_ ? " with vsync" : "") + ": " +
+                choice.why);
     }
   } else {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32,
