@@ -129,6 +129,14 @@ class ViewTest : public testing::FrontendTest {
     ASSERT_TRUE(view.ok()) << view.error().message;
     view_ = std::move(*view);
   }
+  void OpenWindow(int width, int height) {
+    ViewOptions options;
+    options.width = width;
+    options.height = height;
+    Result<std::unique_ptr<View>> view = Open(options);
+    ASSERT_TRUE(view.ok()) << view.error().message;
+    view_ = std::move(*view);
+  }
   void DrawBackground(Color colour) {
     view_->renderer().background = colour;
     World world;
@@ -373,12 +381,8 @@ TEST_F(ViewTest, ScreenshotsWriteTheLastDrawnFrame) {
 }
 
 TEST_F(ViewTest, AWindowKeepsItsFrameForScreenshots) {
-  ViewOptions options;
-  options.width = 270;
-  options.height = 480;
-  Result<std::unique_ptr<View>> view = Open(options);
-  ASSERT_TRUE(view.ok()) << view.error().message;
-  view_ = std::move(*view);
+  OpenWindow(270, 480);
+  ASSERT_NE(view_, nullptr);
   EXPECT_FALSE(view_->Capture().ok()) << "nothing drawn yet";
   DrawBackground({1, 0, 0, 1});
   Result<FrameImage> image = view_->Capture();
@@ -400,12 +404,8 @@ SDL_Event WindowEvent(uint8_t what) {
 // A window shows a picture once: a frame that would draw it again is neither drawn nor
 // presented, and the window keeps it until a frame changes it or the window loses it.
 TEST_F(ViewTest, AWindowPresentsOnlyPicturesItDoesNotShowAlready) {
-  ViewOptions options;
-  options.width = 270;
-  options.height = 480;
-  Result<std::unique_ptr<View>> view = Open(options);
-  ASSERT_TRUE(view.ok()) << view.error().message;
-  view_ = std::move(*view);
+  OpenWindow(270, 480);
+  ASSERT_NE(view_, nullptr);
   int presents = 0;
   const auto frame = [&](Color colour) {
     DrawBackground(colour);
