@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -73,20 +74,27 @@ void ApplyAsked(Session& s) {
   Remember(s);
 }
 
-// Draws the frames just simulated and shows them when the pacer says.
+// Draws the frames just simulated and shows them when the pacer says. A frame whose picture
+// the window shows already is neither drawn nor presented; it counts as shown, unchanged, when
+// it was due, so that only a period with no frame at all counts as dropped.
 void Show(Session& s, const FramePacer& pacer, Clock::time_point started, Clock::time_point woke,
           std::optional<FrameTimes>& frameTimes) {
   const Engine& engine = *s.engine;
   s.view->Draw(engine, Overlay(s));
   const Clock::time_point drawn = Clock::now();
-  std::this_thread::sleep_until(At(started, pacer.PresentAt(s.view->vsync(), engine.framesRun())));
-  const Clock::time_point presenting = Clock::now();
-  s.view->Present();
-  const Clock::time_point shown = Clock::now();
+  const Clock::time_point due = At(started, pacer.PresentAt(s.view->vsync(), engine.framesRun()));
+  const bool changed = s.view->HasNewPicture();
+  Clock::time_point presenting = std::max(due, drawn), shown = presenting;
+  if (changed) {
+    std::this_thread::sleep_until(due);
+    presenting = Clock::now();
+    s.view->Present();
+    shown = Clock::now();
+  }
   s.mixer->MakeHeldClips();
   if (frameTimes)
-    frameTimes->Shown(Seconds(shown - started),
-                      Seconds(drawn - woke) + Seconds(shown - presenting));
+    frameTimes->Shown(Seconds(shown - started), Seconds(drawn - woke) + Seconds(shown - presenting),
+                      changed);
   if (engine.framesRun() == 1) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown - started);
     s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");
@@ -132,6 +140,7 @@ void RunFrame(const Options& options, Session& s) {
   if (s.mixer && tick) s.mixer->PlayTick();
   if (engine.QuitRequested()) s.quit = true;
   if (s.view && options.screenshotFrame && *options.screenshotFrame == engine.frame()) {
+    s.view->Redraw();  // a window's picture is read before it is shown
     s.view->Draw(engine, Overlay(s));
     s.screenshot = s.view->SavePng(options.screenshot);
   }

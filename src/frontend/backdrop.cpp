@@ -2,7 +2,50 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace gemtide {
+
+namespace {
+
+bool SameRect(const GuiRect& a, const GuiRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Panels are drawn as triangles, which land between pixels: only equal ones are the same.
+bool SamePanel(const Panel& a, const Panel& b) {
+  return SameRect(a.rect, b.rect) && a.label == b.label && a.fill == b.fill &&
+         a.border == b.border && a.text == b.text && a.labelHeight == b.labelHeight &&
+         a.cornerRadius == b.cornerRadius && a.ring == b.ring;
+}
+
+}  // namespace
+
+bool SamePixels(const DrawCommand& a, const DrawCommand& b, bool software) {
+  if (!software || a.clockwise != 0 || b.clockwise != 0 || a.flip != 0 || b.flip != 0 || a.clip ||
+      b.clip)
+    return a == b;
+  const auto pixel = [](float v) { return static_cast<int>(v); };  // as SDL truncates
+  return a.texture == b.texture && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a &&
+         a.blend == b.blend && pixel(a.x) == pixel(b.x) && pixel(a.y) == pixel(b.y) &&
+         pixel(a.width) == pixel(b.width) && pixel(a.height) == pixel(b.height);
+}
+
+bool LastPicture::Same(const Ground& ground, std::span<const DrawCommand> commands,
+                       std::span<const Panel> panels) {
+  const bool same = known_ && ground == ground_ &&
+                    std::ranges::equal(commands, commands_,
+                                       [&](const DrawCommand& a, const DrawCommand& b) {
+                                         return SamePixels(a, b, software_);
+                                       }) &&
+                    std::ranges::equal(panels, panels_, SamePanel);
+  known_ = true;
+  ground_ = ground;
+  if (same) return true;  // what the window shows, kept already
+  commands_.assign(commands.begin(), commands.end());
+  panels_.assign(panels.begin(), panels.end());
+  return false;
+}
 
 bool KeepTarget(SDL_Renderer* sdl, SDL_Texture*& target, int width, int height) {
   if (target) {

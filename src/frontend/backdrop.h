@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "frontend/texture_slots.h"
+#include "platform/gui.h"
 #include "platform/math.h"
 
 struct SDL_Renderer;
@@ -55,6 +56,31 @@ struct Ground {
   int viewX, viewY, viewWidth, viewHeight, outputWidth, outputHeight;
   Color bars, background;
   bool operator==(const Ground&) const = default;
+};
+
+// Whether two commands put the same pixels on the target. SDL's software renderer truncates an
+// upright copy's rectangle to whole pixels, so there a bar grown by a fraction of a pixel is
+// the same until it reaches the next one; a turned, flipped or clipped command, and any drawn
+// on a GPU, lands between pixels and is the same only when it is equal.
+bool SamePixels(const DrawCommand& a, const DrawCommand& b, bool software);
+
+// The last frame drawn, as what makes its picture: its ground, its command list and the panels
+// over it. A frame that makes the same picture need not be drawn or shown again.
+class LastPicture {
+ public:
+  explicit LastPicture(bool software) : software_(software) {}
+  // Whether this frame makes the picture the last one did; this frame becomes the last one.
+  bool Same(const Ground& ground, std::span<const DrawCommand> commands,
+            std::span<const Panel> panels);
+  // The next frame is drawn whatever it holds (the window lost its picture, say).
+  void Forget() { known_ = false; }
+
+ private:
+  bool software_;
+  bool known_ = false;
+  Ground ground_{};
+  std::vector<DrawCommand> commands_;
+  std::vector<Panel> panels_;
 };
 
 // Makes `target` a picture to draw into of width x height, which copies without blending,

@@ -181,15 +181,17 @@ Renderer::Renderer(SDL_Renderer* sdl, SpriteCache& sprites, TextCache& texts)
       sprites_(sprites),
       texts_(texts),
       software_(DrawsInSoftware(sdl)),
-      backdrop_(sdl, software_) {}
+      backdrop_(sdl, software_),
+      last_(software_) {}
 
 Renderer::~Renderer() = default;
 
 void Renderer::ReleaseTextures() {
   backdrop_.Release();
+  last_.Forget();
 }
 
-void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
+bool Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
                     const std::vector<Panel>& overlay, const Particles& particles,
                     const ScreenMapping& mapping, std::span<const Decal> decals) {
   const Vec2 size = mapping.ViewSize();
@@ -235,15 +237,20 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
   // Two passes when art was still being made ahead: see Pass.
   if (MakeCommands(projection, SpriteCache::Pending::Skip) > 0)
     MakeCommands(projection, SpriteCache::Pending::Wait);
-  Flush();
-  // Over the world at once, outside the list the backdrop is made from.
+  panels_.clear();
   for (const Gui::Button& button : gui.Buttons())
-    DrawPanel({button.rect, button.label, kButtonFill, kButtonBorder, kButtonLabel,
-               kButtonLabelHeight, kButtonRadius},
-              mapping);
-  for (const Panel& panel : overlay) DrawPanel(panel, mapping);
+    panels_.push_back({button.rect, button.label, kButtonFill, kButtonBorder, kButtonLabel,
+                       kButtonLabelHeight, kButtonRadius});
+  panels_.insert(panels_.end(), overlay.begin(), overlay.end());
+  const bool drawn = !last_.Same(ground_, commands_, panels_);
+  if (drawn) {
+    Flush();
+    // Over the world at once, outside the list the backdrop is made from.
+    for (const Panel& panel : panels_) DrawPanel(panel, mapping);
+  }
   texts_.EndFrame();
   sprites_.EndFrame();
+  return drawn;
 }
 
 // The named object's sprite rectangle in output pixels, its turn left out; looked up once a

@@ -35,12 +35,15 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // `overlay` draws last, over the interface's buttons (adverts, say); `decals`, the view's
-  // effects, by depth among the world's objects.
-  void Draw(const World& world, const Camera& camera, const Gui& gui,
+  // effects, by depth among the world's objects. Draws nothing and returns false when the
+  // picture would be the last one drawn, pixel for pixel.
+  bool Draw(const World& world, const Camera& camera, const Gui& gui,
             const std::vector<Panel>& overlay, const Particles& particles,
             const ScreenMapping& mapping, std::span<const Decal> decals = {});
   // Forgets every texture it holds or remembers (the device lost their contents).
   void ReleaseTextures();
+  // The next frame is drawn even if it is the last one's picture (the target lost it).
+  void Redraw() { last_.Forget(); }
 
   Color background{0.07f, 0.05f, 0.18f, 1};  // the view, behind everything drawn
   Color bars{0.01f, 0.01f, 0.03f, 1};        // around the view when its aspect differs
@@ -102,10 +105,12 @@ class Renderer {
   std::vector<Item> items_;  // kept between frames to save allocating
   Ground ground_{};
   std::vector<DrawCommand> commands_;  // the frame's, in drawing order
+  std::vector<Panel> panels_;          // the frame's, over its commands: buttons, then overlay
   // The frame's clips by the name of the object giving them; none: no such object is there.
   std::vector<std::pair<std::string, std::optional<ClipRect>>> clips_;
   std::optional<ClipRect> applied_;  // the command clip SDL cuts to now; none: the view's
   Backdrop backdrop_;
+  LastPicture last_;
 };
 
 }  // namespace gemtide

@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "frontend/art_disk_cache.h"
 #include "frontend/backdrop.h"
 #include "frontend/effects.h"
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
+#include "frontend/renderer_choice.h"
 #include "frontend/sdl_subsystem.h"
 #include "frontend/sprite_cache.h"
 #include "frontend/svg_art.h"
@@ -107,7 +112,6 @@ View::~View() {
   effects_.reset();
   sprites_.reset();
   texts_.reset();
-  if (frame_) SDL_DestroyTexture(frame_);
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
@@ -178,8 +182,19 @@ Status View::CreateWindow(const ViewOptions& options) {
       fit ? place({0, 0, 0, 0})
           : SDL_Rect{static_cast<int>(SDL_WINDOWPOS_CENTERED),
                      static_cast<int>(SDL_WINDOWPOS_CENTERED), options.width, options.height};
+  // SDL_HINT_FRAMEBUFFER_ACCELERATION off: else SDL would load GL just to test it for the
+  // software renderer's window surface.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const std::vector<std::string> offered = OfferedRenderDrivers();
+  const RendererChoice choice =
+      ChooseRenderer(offered, hint ? std::nullopt : ProbeGlRenderer(offered),
+                     hint ? std::optional<std::string_view>(hint) : std::nullopt);
+  const bool ownSoftware = choice.software && !choice.driver.empty();
+  // A GL renderer on a window made without GL would make the window again.
+  const uint32_t gl = choice.driver.starts_with("opengl") ? SDL_WINDOW_OPENGL : 0;
   window_ = SDL_CreateWindow(options.title.c_str(), first.x, first.y, first.w, first.h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | gl);
   if (!window_) return SdlError("no window");
   // The window plays with a gamepad too; without one it plays on.
   if (Result<SdlSubsystem> pads = SdlSubsystem::Acquire(SDL_INIT_GAMECONTROLLER))
@@ -204,23 +219,29 @@ Status View::CreateWindow(const ViewOptions& options) {
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);
   windowed_ = WindowSize{width, height};
-  // Software drawing takes a few milliseconds a frame, while an OpenGL renderer on Mesa
-  // costs some 80 MB of driver and 100 ms of start; SDL_RENDER_DRIVER still picks another.
-  // Without the hint, SDL would load OpenGL just to test it for the window's surface.
-  const uint32_t kind = SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? 0 : SDL_RENDERER_SOFTWARE;
   // A software renderer cannot wait for the display: SDL would imitate it with a clock of
   // whole milliseconds, which fights the caller's own pacing.
-  if (kind != 0) SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
-  const uint32_t vsync = options.vsync && kind == 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  sdl_ = SDL_CreateRenderer(window_, -1, kind | vsync);
-  if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, -1, kind);
-  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (ownSoftware) SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
+  const auto named = std::ranges::find(offered, choice.driver);
+  const int index =
+      named == offered.end() ? -1 : static_cast<int>(std::distance(offered.begin(), named));
+  const uint32_t kind = choice.driver.empty() ? 0
+                        : choice.software     ? SDL_RENDERER_SOFTWARE
+                                              : SDL_RENDERER_ACCELERATED;
+  const uint32_t vsync = options.vsync && !ownSoftware ? SDL_RENDERER_PRESENTVSYNC : 0;
+  sdl_ = SDL_CreateRenderer(window_, index, kind | vsync);
+  if (!sdl_ && vsync) sdl_ = SDL_CreateRenderer(window_, index, kind);
+  if (!sdl_) {
+    log_.Warn(std::string("view: no ") + (choice.driver.empty() ? "chosen" : choice.driver) +
+              " renderer (" + SDL_GetError() + "); drawing in software");
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!sdl_) return SdlError("no renderer");
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(sdl_, &info) == 0) {
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) && !(info.flags & SDL_RENDERER_SOFTWARE);
-    log_.Line(std::string("view: renderer ") + info.name + (vsync_ ? " with vsync" : ""));
+    log_.Line(std::string("view: renderer ") + info.name + (vsync_ ? " with vsync" : "") + ": " +
+              choice.why);
   }
   return Status::Ok();
 }
@@ -301,19 +322,32 @@ void View::HandleEvent(const SDL_Event& event, Polled& polled) {
         pending_.pointer = at;
       break;
     }
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen())
-        windowed_ = WindowSize{event.window.data1, event.window.data2};
-      break;
     case SDL_RENDER_DEVICE_RESET:
       // Every texture's contents went with the device; they are made again as drawn.
       renderer_->ReleaseTextures();
       sprites_->ReleaseTextures();
       texts_->ReleaseTextures();
-      if (frame_) SDL_DestroyTexture(frame_);
-      frame_ = nullptr;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      renderer_->ReleaseTextures();  // the backdrop's picture went
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused_ = false;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen())
+        windowed_ = WindowSize{event.window.data1, event.window.data2};
+      // The window's picture was lost, or may have been, or was shown at another size.
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          renderer_->Redraw();
+          break;
+        default:
+          break;
+      }
       break;
     default:
       break;
@@ -394,37 +428,30 @@ void View::Draw(const World& world, const Camera& camera, const Gui& gui, float 
 
 void View::Render(const World& world, const Camera& camera, const Gui& gui,
                   const std::vector<Panel>& overlay) {
-  const ScreenMapping mapping = Mapping();
-  const bool kept = window_ && PrepareFrameTarget(mapping.output);
-  if (kept) SDL_SetRenderTarget(sdl_, frame_);
-  renderer_->Draw(world, camera, gui, overlay, *particles_, mapping, effects_->Decals());
-  if (kept) {
-    SDL_SetRenderTarget(sdl_, nullptr);
-    SDL_RenderCopy(sdl_, frame_, nullptr, nullptr);
-  }
+  if (renderer_->Draw(world, camera, gui, overlay, *particles_, Mapping(), effects_->Decals()))
+    drawnUnshown_ = true;
 }
 
-void View::Present() {
+bool View::Present() {
+  if (!drawnUnshown_) return false;
   SDL_RenderPresent(sdl_);
+  drawnUnshown_ = false;
+  return true;
 }
 
-// A window's back buffer is undefined once shown, so a window draws into a texture it keeps,
-// which screenshots read.
-bool View::PrepareFrameTarget(Vec2 output) {
-  return SDL_RenderTargetSupported(sdl_) &&
-         KeepTarget(sdl_, frame_, static_cast<int>(output.x), static_cast<int>(output.y));
+void View::Redraw() {
+  renderer_->Redraw();
 }
 
+// Read from the back buffer before it is shown, so that no copy of every frame is kept for
+// the few that are captured. An offscreen picture keeps its pixels when shown.
 Result<FrameImage> View::Capture() const {
-  if (window_ && !frame_) return Error{"view: no frame kept to capture"};
-  if (frame_) SDL_SetRenderTarget(sdl_, frame_);
+  if (window_ && !drawnUnshown_) return Error{"view: no frame drawn since the last one shown"};
   FrameImage image;
   SDL_GetRendererOutputSize(sdl_, &image.width, &image.height);
-  if (frame_) SDL_QueryTexture(frame_, nullptr, nullptr, &image.width, &image.height);
   image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
   const int read = SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
                                         image.width * 4);
-  if (frame_) SDL_SetRenderTarget(sdl_, nullptr);
   if (read != 0) return SdlError("frame could not be read");
   return image;
 }

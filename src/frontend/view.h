@@ -115,16 +115,22 @@ class View {
   bool Advance(const Engine& engine);
   // Draws the frame the engine just ran, the particles first caught up with it. The advert
   // service's panels go over the scene, and the app's own `panels` over those. A window
-  // shows it on Present.
+  // shows it on Present. A frame whose picture is the one drawn last is not drawn again.
   void Draw(const Engine& engine, const std::vector<Panel>& panels = {});
   // `overlay` is drawn over everything (the advert service's panels, and the app's).
   void Draw(const World& world, const Camera& camera, const Gui& gui, float deltaTime,
             const std::vector<Panel>& overlay = {});
-  // Shows the window what was drawn last; with vsync, at the display's next refresh.
-  void Present();
+  // Shows the window what was drawn since it last showed a picture; with vsync, at the
+  // display's next refresh. False when nothing new was drawn: the window keeps its picture.
+  bool Present();
+  // Whether a picture was drawn that the window does not show yet.
+  bool HasNewPicture() const { return drawnUnshown_; }
+  // The next Draw draws its picture even if it is the last one's (for a capture, say).
+  void Redraw();
   bool vsync() const { return vsync_; }
 
-  // The last drawn frame, at output resolution.
+  // The last drawn frame, at output resolution. A window's picture can be read only between
+  // its Draw and its Present: once shown its back buffer is undefined.
   Result<FrameImage> Capture() const;
   Status SavePng(const std::filesystem::path& path) const;
 
@@ -143,7 +149,6 @@ class View {
   // A gamepad plugged in, or there at the start (SDL tells of those too), and one pulled out.
   void OpenPad(int32_t device);
   void ClosePad(int32_t instance);
-  bool PrepareFrameTarget(Vec2 output);
   void Render(const World& world, const Camera& camera, const Gui& gui,
               const std::vector<Panel>& overlay);
 
@@ -154,7 +159,6 @@ class View {
   std::vector<int32_t> gamepads_;          // the open ones, by their joystick instance
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the offscreen picture
-  SDL_Texture* frame_ = nullptr;    // window mode: the frame is kept here for screenshots
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<ArtDiskCache> artCache_;  // before the sprites, which use it
   std::unique_ptr<SpriteCache> sprites_;
@@ -167,6 +171,7 @@ class View {
   bool vsync_ = false;
   bool focused_ = true;
   std::optional<WindowSize> windowed_;
+  bool drawnUnshown_ = false;  // a picture drawn since the window last showed one
 };
 
 }  // namespace gemtide

@@ -80,6 +80,20 @@ TEST(FrameTimesTest, MedianAndNinetyNinthPercentileAreFramesThatWereSeen) {
             "work median 4.00 ms, p99 9.00 ms");
 }
 
+// A frame whose picture the window shows already is counted shown, unchanged: a round at rest
+// presents nothing for seconds, and none of that is dropped; a period without a frame still is.
+TEST(FrameTimesTest, UnchangedFramesAreShownNotDropped) {
+  FrameTimes times(kPeriod);
+  times.Shown(0, 0.002);
+  for (int i = 1; i <= 10; ++i) times.Shown(i * kPeriod, 0.0001, i == 5);
+  times.Shown(13 * kPeriod, 0.0001, false);  // two periods with no frame at all
+  const FrameTimeSummary s = times.Summarise();
+  EXPECT_EQ(s.shown, 11);
+  EXPECT_EQ(s.unchanged, 10);
+  EXPECT_EQ(s.dropped, 2);
+  EXPECT_NE(s.Describe().find("11 shown (10 unchanged)"), std::string::npos) << s.Describe();
+}
+
 TEST(FrameTimesTest, WritesTheSummaryAndEverySample) {
   const std::filesystem::path path =
       std::filesystem::path(testing::TempDir()) / "frame_times_test.json";
@@ -89,10 +103,12 @@ TEST(FrameTimesTest, WritesTheSummaryAndEverySample) {
   const nlohmann::json data = nlohmann::json::parse(file);
   EXPECT_EQ(data["shown"], 2);
   EXPECT_EQ(data["dropped"], 1);
+  EXPECT_EQ(data["unchanged"], 0);
   EXPECT_NEAR(data["intervalMs"]["max"].get<double>(), 2000.0 / 60, 1e-6);
   ASSERT_EQ(data["samples"].size(), 2u);
   EXPECT_NEAR(data["samples"][1][0].get<double>(), 2000.0 / 60, 1e-6);
   EXPECT_NEAR(data["samples"][1][1].get<double>(), 2, 1e-9);
+  EXPECT_EQ(data["samples"][1][2], true);
   std::filesystem::remove(path);
 }
 

@@ -1034,6 +1034,49 @@ TEST_F(RendererTest, FramesMatchFreshlyDrawnOnesWhateverChangesBetweenThem) {
   }
 }
 
+// A frame is drawn only when its pixels change: an upright picture moving a quarter of a pixel
+// a frame is drawn when it reaches the next pixel, a turned one (which lands between pixels)
+// every frame; each frame, drawn or not, shows what a fresh view draws.
+TEST_F(RendererTest, AFrameIsDrawnOnlyWhenItsPixelsChange) {
+  struct Case {
+    const char* what;
+    float degrees;
+    int leastSkipped;
+  };
+  for (const Case& c : {Case{"upright", 0, 8}, Case{"turned", 30, 0}}) {
+    ObjectRef moving = AddSprite({0, 0, 0}, kGreen);
+    moving->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
+    int skipped = 0;
+    std::vector<uint8_t> last;
+    for (int frame = 0; frame < 16; ++frame) {
+      moving->SetLocalPosition({frame * 0.25f / 60, 0, 0});
+      view_->Draw(world_, camera_, gui_, 0);
+      const bool drawn = view_->HasNewPicture();
+      view_->Present();
+      skipped += drawn ? 0 : 1;
+      ViewOptions options;
+      options.window = false;
+      options.assetFolder = folder_;
+      Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
+      ASSERT_TRUE(fresh.ok());
+      (*fresh)->renderer().background = kBlack;
+      (*fresh)->Draw(world_, camera_, gui_, 0);
+      Result<FrameImage> expected = (*fresh)->Capture();
+      Result<FrameImage> shown = view_->Capture();
+      ASSERT_TRUE(expected.ok() && shown.ok());
+      ASSERT_TRUE(shown->rgba == expected->rgba) << c.what << ", frame " << frame;
+      if (c.degrees == 0 && frame > 0) {
+        EXPECT_EQ(drawn, expected->rgba != last) << c.what << ", frame " << frame;
+      } else if (c.degrees != 0) {
+        EXPECT_TRUE(drawn) << c.what << ", frame " << frame;
+      }
+      last = expected->rgba;
+    }
+    EXPECT_GE(skipped, c.leastSkipped) << c.what;
+    world_.Remove(moving);
+  }
+}
+
 // Hundreds of overlapping see-through discs, a few hundred milliseconds to rasterise: art
 // queued behind it on a single worker is still being made when the next frames are drawn.
 std::string SlowSvg() {

@@ -130,6 +130,14 @@ class ViewTest : public testing::FrontendTest {
     ASSERT_TRUE(view.ok()) << view.error().message;
     view_ = std::move(*view);
   }
+  void OpenWindow(int width, int height) {
+    ViewOptions options;
+    options.width = width;
+    options.height = height;
+    Result<std::unique_ptr<View>> view = Open(options);
+    ASSERT_TRUE(view.ok()) << view.error().message;
+    view_ = std::move(*view);
+  }
   void DrawBackground(Color colour) {
     view_->renderer().background = colour;
     World world;
@@ -429,12 +437,8 @@ TEST_F(ViewTest, ScreenshotsWriteTheLastDrawnFrame) {
 }
 
 TEST_F(ViewTest, AWindowKeepsItsFrameForScreenshots) {
-  ViewOptions options;
-  options.width = 270;
-  options.height = 480;
-  Result<std::unique_ptr<View>> view = Open(options);
-  ASSERT_TRUE(view.ok()) << view.error().message;
-  view_ = std::move(*view);
+  OpenWindow(270, 480);
+  ASSERT_NE(view_, nullptr);
   EXPECT_FALSE(view_->Capture().ok()) << "nothing drawn yet";
   DrawBackground({1, 0, 0, 1});
   Result<FrameImage> image = view_->Capture();
@@ -444,6 +448,53 @@ TEST_F(ViewTest, AWindowKeepsItsFrameForScreenshots) {
   EXPECT_EQ(pixel[0], 255);
   EXPECT_EQ(pixel[1], 0);
   EXPECT_EQ(pixel[2], 0);
+}
+
+SDL_Event WindowEvent(uint8_t what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+// A window shows a picture once: a frame that would draw it again is neither drawn nor
+// presented, and the window keeps it until a frame changes it or the window loses it.
+TEST_F(ViewTest, AWindowPresentsOnlyPicturesItDoesNotShowAlready) {
+  OpenWindow(270, 480);
+  ASSERT_NE(view_, nullptr);
+  int presents = 0;
+  const auto frame = [&](Color colour) {
+    DrawBackground(colour);
+    presents += view_->Present() ? 1 : 0;
+  };
+  frame({1, 0, 0, 1});
+  EXPECT_EQ(presents, 1) << "the first frame";
+  frame({1, 0, 0, 1});
+  frame({1, 0, 0, 1});
+  EXPECT_EQ(presents, 1) << "unchanged frames";
+  EXPECT_FALSE(view_->Capture().ok()) << "the back buffer is undefined once shown";
+  frame({0, 1, 0, 1});
+  EXPECT_EQ(presents, 2) << "the next change";
+  for (const uint8_t lost : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN,
+                             SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+    const int before = presents;
+    PushAndPoll(*view_, {WindowEvent(lost)});
+    frame({0, 1, 0, 1});
+    EXPECT_EQ(presents, before + 1) << "window event " << int{lost};
+    frame({0, 1, 0, 1});
+    EXPECT_EQ(presents, before + 1) << "after window event " << int{lost};
+  }
+  PushAndPoll(*view_, {WindowEvent(SDL_WINDOWEVENT_MOVED)});
+  frame({0, 1, 0, 1});
+  EXPECT_EQ(presents, 6) << "a moved window keeps its picture";
+
+  // A capture asks for its frame to be drawn, unchanged or not, and reads it before it shows.
+  view_->Redraw();
+  DrawBackground({0, 1, 0, 1});
+  Result<FrameImage> image = view_->Capture();
+  ASSERT_TRUE(image.ok()) << image.error().message;
+  EXPECT_EQ(image->At(135, 240)[1], 255);
+  EXPECT_TRUE(view_->Present());
 }
 
 // The particles a view holds once `frames` frames have run, drawn every `drawEvery` frames
