@@ -43,9 +43,11 @@ watch_memory() {
 kb_to_mib() { awk -v k="$1" 'BEGIN { printf "%.1f\n", k / 1024 }'; }
 kb_to_mb() { awk -v k="$1" 'BEGIN { printf "%.1f\n", k * 1024 / 1e6 }'; }
 
-# The median of the numbers on standard input, one a line.
+# The median of the numbers on standard input, one a line; empty lines (a figure not read) are
+# left out, and none at all prints nothing.
 median() {
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  sort -g | awk 'NF { v[++n] = $1 }
+    END { if (n % 2) print v[(n + 1) / 2]; else if (n) print (v[n / 2] + v[n / 2 + 1]) / 2 }'
 }
 
 # Starts a virtual display of the window's size (Xvfb picks a free number) and exports

@@ -8,24 +8,39 @@
 #   - a 60 s session from start (the welcome screen, a timed round played): its CPU, the peak
 #     resident memory and the most private (anonymous) memory it held
 # Usage: bench/peer.sh DIR   writes DIR/figures.txt ("name=number unit" a line) and DIR/about.txt
-# Exit status: 0 when measured, 1 when the peer could not be installed or started (the reason
-# is the last line on standard error).
+# Exit status: 0 when measured, 1 when the peer could not be installed, started or played (the
+# reason is in DIR/failed.txt too).
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: bench/peer.sh DIR" >&2; exit 2; }
 dir=$1
 source "$(dirname "$0")/measure.sh"
 say() { echo "bench/peer: $*" >&2; }
-fail() { say "$*"; exit 1; }
-trap 'fail "stopped at line $LINENO"' ERR
+# The first reason given stands: a failure inside a command's output would be followed by
+# that of the line that waited for it.
+fail() {
+  say "$*"
+  [ -e "$dir/failed.txt" ] || echo "$*" >"$dir/failed.txt"
+  exit 1
+}
+set -E
+trap 'fail "stopped at line $LINENO of bench/peer.sh"' ERR
 mkdir -p "$dir"
+rm -f "$dir/failed.txt"
 peer=/usr/games/gweled
+pid=""
+# However it ends, nothing it started outlives it.
+trap 'stop_peer; kill $(jobs -p) 2>/dev/null || true' EXIT
 
 if [ ! -x "$peer" ]; then
   say "installing gweled from Debian"
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends gweled \
-    >"$dir/install.log" 2>&1 || fail "gweled could not be installed (see $dir/install.log)"
+  install=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq
+    --no-install-recommends gweled)
+  # A machine's package lists may be older than the archive: read them again once.
+  "${install[@]}" >"$dir/install.log" 2>&1 ||
+    { "${sudo[@]}" apt-get update -qq && "${install[@]}"; } >>"$dir/install.log" 2>&1 ||
+    fail "gweled could not be installed: $(tail -n 1 "$dir/install.log")"
 fi
 version=$(dpkg-query -W -f='${Version}' gweled 2>/dev/null || echo unknown)
 
@@ -59,8 +74,10 @@ start_peer() {
 }
 
 stop_peer() {
+  [ -n "$pid" ] || return 0
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  pid=""
 }
 
 # The board as 64 letters, row by row, one a gem kind (W white, R red, O orange, Y yellow,

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 
 namespace gemtide::bench {
 namespace {
@@ -223,6 +228,40 @@ TEST(BenchReportTest, ShowsThePeersColumnsOnlyBesideTheFiguresMeasuredWithIt) {
   EXPECT_NE(MarkdownTable(Compare(beside, figures), "gweled not installed")
                 .find("| `cpu` | c | 4.00 % | gweled not installed | — |"),
             std::string::npos);
+}
+
+// The figures bench/run and bench/peer.sh hand to the report, read from the scripts' lines
+// (`value NAME NUMBER UNIT`, `echo "NAME=NUMBER UNIT"`): each must name a target, in its unit.
+TEST(BenchReportTest, TheScriptsFiguresNameTheRepositorysTargets) {
+  auto read = [](const char* path) {
+    std::ifstream file(std::string(GEMTIDE_SOURCE_DIR) + "/" + path);
+    EXPECT_TRUE(file) << path;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  Result<std::vector<Target>> targets = ParseTargets(json::parse(read("bench/targets.json")));
+  ASSERT_TRUE(targets) << targets.error().message;
+  auto figures = [&](const char* path, const std::regex& pattern) {
+    std::vector<Figure> found;
+    std::istringstream text(read(path));
+    std::smatch m;
+    for (std::string line; std::getline(text, line);) {
+      if (std::regex_match(line, m, pattern)) found.push_back({m[1], 1, m[2]});
+    }
+    return found;
+  };
+  const std::vector<Figure> ours = figures("bench/run", std::regex(R"(value ([\w.]+) .* (\S+))"));
+  const std::vector<Figure> peer =
+      figures("bench/peer.sh", std::regex(R"re(  echo "([\w.]+)=.* (\S+)")re"));
+  ASSERT_EQ(ours.size(), 8u);
+  ASSERT_EQ(peer.size(), 7u);
+  for (const Figure& f : ours) {
+    const auto t = std::find_if(targets->begin(), targets->end(),
+                                [&](const Target& t) { return t.name == f.name; });
+    ASSERT_NE(t, targets->end()) << f.name;
+    EXPECT_EQ(t->unit, f.unit) << f.name;
+  }
+  const Status checked = CheckPeerFigures(*targets, peer);
+  EXPECT_TRUE(checked) << checked.message();
 }
 
 struct BadInput {
