@@ -25,9 +25,15 @@ fail() {
 set -E
 trap 'fail "stopped at line $LINENO of bench/peer.sh"' ERR
 mkdir -p "$dir"
-rm -f "$dir/failed.txt"
+rm -f "$dir/failed.txt" "$dir/starts.txt"
 peer=/usr/games/gweled
-pid=""
+pid=""  # the peer's process while it runs
+stop_peer() {
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
 # However it ends, nothing it started outlives it.
 trap 'stop_peer; kill $(jobs -p) 2>/dev/null || true' EXIT
 
@@ -71,13 +77,6 @@ start_peer() {
   [ -n "$wid" ] || fail "gweled's window did not map within 10 s"
   start_cpu=$(cpu_seconds "$pid")
   start_ms=$(awk -v a="$t0" -v b="$(now)" 'BEGIN { printf "%.0f\n", 1000 * (b - a) }')
-}
-
-stop_peer() {
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=""
 }
 
 # The board as 64 letters, row by row, one a gem kind (W white, R red, O orange, Y yellow,
@@ -209,5 +208,5 @@ read -r peak private <"$dir/memory.txt"
   echo "memory.peak=$(kb_to_mib "$peak") MiB"
   echo "memory.private=$(kb_to_mb "$private") MB"
 } >"$dir/figures.txt"
-echo "gweled $version (Debian), its window $size on a display of ${geometry/ / x };" \
+echo "gweled $version (Debian), its window ${size/x/ × } on a display of ${geometry/ / × };" \
   "its scripted player made $(wc -l <"$dir/swaps.txt") swaps in the session" >"$dir/about.txt"
