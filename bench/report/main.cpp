@@ -1,5 +1,7 @@
 // gemtide_bench_report: prints the performance table as Markdown.
 // Exit status: 0 when every target is met, 1 when one is not (or was not measured), 2 on bad input.
+// A target bounded only beside the peer is not judged when the peer has no figure.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -12,7 +14,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: gemtide_bench_report --targets FILE [--benchmarks FILE] [--frame-times FILE]\n"
-    "                            [--value NAME=NUMBER[ UNIT] ...]\n";
+    "                            [--value NAME=NUMBER[ UNIT] ...]\n"
+    "                            [--peer-value NAME=NUMBER[ UNIT] ...] [--peer-note TEXT]\n";
 
 gemtide::Result<nlohmann::json> ReadJson(const std::string& path) {
   std::ifstream file(path);
@@ -26,8 +29,8 @@ gemtide::Result<nlohmann::json> ReadJson(const std::string& path) {
 
 int Report(const std::vector<std::string>& args) {
   using namespace gemtide::bench;
-  std::string targetsPath, benchmarksPath, frameTimesPath;
-  std::vector<Figure> figures;
+  std::string targetsPath, benchmarksPath, frameTimesPath, peerNote = "not measured";
+  std::vector<Figure> figures, peer;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i + 1 >= args.size()) throw std::invalid_argument(args[i] + ": missing value");
     const std::string& arg = args[i];
@@ -38,10 +41,12 @@ int Report(const std::vector<std::string>& args) {
       benchmarksPath = value;
     } else if (arg == "--frame-times") {
       frameTimesPath = value;
-    } else if (arg == "--value") {
+    } else if (arg == "--value" || arg == "--peer-value") {
       gemtide::Result<Figure> f = ParseValue(value);
       if (!f) throw std::invalid_argument(f.error().message);
-      figures.push_back(*f);
+      (arg == "--value" ? figures : peer).push_back(*f);
+    } else if (arg == "--peer-note") {
+      peerNote = value;
     } else {
       throw std::invalid_argument("unknown option: " + arg);
     }
@@ -56,6 +61,7 @@ int Report(const std::vector<std::string>& args) {
   if (!targetData) return fail(targetData.error().message);
   gemtide::Result<std::vector<Target>> targets = ParseTargets(*targetData);
   if (!targets) return fail(targetsPath + ": " + targets.error().message);
+  if (gemtide::Status s = CheckPeerFigures(*targets, peer); !s) return fail(s.message());
   std::vector<Figure> all;
   // Reads one more file of figures, if it was given.
   auto add = [&](const std::string& path, auto parse) -> bool {
@@ -78,12 +84,9 @@ int Report(const std::vector<std::string>& args) {
     return 2;
   all.insert(all.end(), figures.begin(), figures.end());
 
-  const std::vector<Row> rows = Compare(*targets, all);
-  std::fputs(MarkdownTable(rows).c_str(), stdout);
-  for (const Row& row : rows) {
-    if (row.target && row.target->Bounded() && !row.met) return 1;
-  }
-  return 0;
+  const std::vector<Row> rows = Compare(*targets, all, peer);
+  std::fputs(MarkdownTable(rows, peerNote).c_str(), stdout);
+  return std::any_of(rows.begin(), rows.end(), Missed) ? 1 : 0;
 }
 
 }  // namespace

@@ -71,16 +71,34 @@ Result<std::vector<Target>> ParseTargets(const json& data) {
       if (!text) return text.error();
       *out = *text;
     }
+    const std::string named = where + " (" + t.name + ")";
     const std::pair<const char*, std::optional<double>*> bounds[] = {{"below", &t.below},
-                                                                     {"atLeast", &t.atLeast}};
+                                                                     {"atMost", &t.atMost},
+                                                                     {"atLeast", &t.atLeast},
+                                                                     {"peerAtMost", &t.peerAtMost}};
+    const char* ownBound = nullptr;  // the first of the figure's own bounds given
     for (auto [key, out] : bounds) {
       if (!entry.contains(key)) continue;
-      Result<double> bound = Field<double>(entry, key, where + " (" + t.name + ")");
+      Result<double> bound = Field<double>(entry, key, named);
       if (!bound) return bound.error();
       *out = *bound;
+      if (out == &t.peerAtMost) continue;
+      if (ownBound)
+        return Error{named + ": give one of \"" + ownBound + "\" and \"" + key + "\", not both"};
+      ownBound = key;
     }
-    if (t.below && t.atLeast)
-      return Error{where + " (" + t.name + "): give one of \"below\" and \"atLeast\", not both"};
+    if (t.peerAtMost && !(*t.peerAtMost > 0))
+      return Error{named + ": \"peerAtMost\" must be above 0"};
+    if (entry.contains("withPeer")) {
+      Result<bool> withPeer = Field<bool>(entry, "withPeer", named);
+      if (!withPeer) return withPeer.error();
+      t.withPeer = *withPeer;
+    }
+    if (t.peerAtMost && !t.withPeer) {
+      if (entry.contains("withPeer"))
+        return Error{named + ": \"peerAtMost\" needs the peer: \"withPeer\" cannot be false"};
+      t.withPeer = true;
+    }
     targets.push_back(t);
   }
   return targets;
@@ -178,24 +196,57 @@ Result<Figure> ParseValue(const std::string& text) {
   return f;
 }
 
-std::vector<Row> Compare(const std::vector<Target>& targets, const std::vector<Figure>& figures) {
+Status CheckPeerFigures(const std::vector<Target>& targets, const std::vector<Figure>& peer) {
+  for (const Figure& f : peer) {
+    const auto t = std::find_if(targets.begin(), targets.end(),
+                                [&](const Target& t) { return t.name == f.name; });
+    if (t == targets.end() || !t->withPeer)
+      return Error{"peer figure " + f.name + ": no target is measured beside the peer"};
+    if (f.unit != t->unit)
+      return Error{"peer figure " + f.name + ": in \"" + f.unit + "\", its target in \"" + t->unit +
+                   "\""};
+  }
+  return Status::Ok();
+}
+
+std::vector<Row> Compare(const std::vector<Target>& targets, const std::vector<Figure>& figures,
+                         const std::vector<Figure>& peer) {
+  auto named = [](const std::vector<Figure>& all, const std::string& name) {
+    const auto f =
+        std::find_if(all.begin(), all.end(), [&](const Figure& f) { return f.name == name; });
+    return f == all.end() ? std::nullopt : std::optional<Figure>(*f);
+  };
   std::vector<Row> rows;
   for (const Target& t : targets) {
-    Row row{t.name, t.what, std::nullopt, &t, false};
-    const auto f = std::find_if(figures.begin(), figures.end(),
-                                [&](const Figure& f) { return f.name == t.name; });
-    if (f != figures.end()) {
-      row.figure = *f;
-      row.met = t.below ? f->value < *t.below : !t.atLeast || f->value >= *t.atLeast;
+    Row row{t.name, t.what, named(figures, t.name), std::nullopt, &t, false, false};
+    if (t.withPeer) row.peer = named(peer, t.name);
+    if (row.figure) {
+      const double v = row.figure->value;
+      const bool own = t.below     ? v < *t.below
+                       : t.atMost  ? v <= *t.atMost
+                       : t.atLeast ? v >= *t.atLeast
+                                   : true;
+      const bool besidePeer = !t.peerAtMost || !row.peer || v <= *t.peerAtMost * row.peer->value;
+      row.awaitsPeer = t.peerAtMost && !row.peer && !t.OwnBound();
+      row.met = !row.awaitsPeer && own && besidePeer;
     }
     rows.push_back(row);
   }
   for (const Figure& f : figures) {
     const bool hasTarget = std::any_of(targets.begin(), targets.end(),
                                        [&](const Target& t) { return t.name == f.name; });
-    if (!hasTarget) rows.push_back({f.name, "", f, nullptr, false});
+    if (!hasTarget) rows.push_back({f.name, "", f, std::nullopt, nullptr, false, false});
   }
   return rows;
+}
+
+std::optional<double> Ratio(const Row& row) {
+  if (!row.figure || !row.peer || row.peer->value == 0) return std::nullopt;
+  return row.figure->value / row.peer->value;
+}
+
+bool Missed(const Row& row) {
+  return row.target && row.target->Bounded() && !row.met && !row.awaitsPeer;
 }
 
 std::string FormatNumber(double value) {
@@ -219,23 +270,45 @@ std::string FormatNumber(double value) {
   return grouped + text.substr(point);
 }
 
-std::string MarkdownTable(const std::vector<Row>& rows) {
+std::string MarkdownTable(const std::vector<Row>& rows, const std::string& peerNote) {
   auto withUnit = [](double value, const std::string& unit) {
     const std::string shown = unit == "us" ? "µs" : unit;
     return FormatNumber(value) + (shown.empty() ? "" : " " + shown);
   };
-  std::string out = "| measure | what | measured | target | |\n|---|---|---|---|---|\n";
+  // A table without a figure measured beside the peer keeps to the columns it needs.
+  const bool peerColumns = std::any_of(rows.begin(), rows.end(),
+                                       [](const Row& r) { return r.target && r.target->withPeer; });
+  std::string out = peerColumns
+                        ? "| measure | what | measured | peer | ratio | target | |\n"
+                          "|---|---|---|---|---|---|---|\n"
+                        : "| measure | what | measured | target | |\n|---|---|---|---|---|\n";
   for (const Row& row : rows) {
     std::string target = "—", verdict;
     if (row.target && row.target->Bounded()) {
       const Target& t = *row.target;
-      target = t.below ? "< " + withUnit(*t.below, t.unit) : "≥ " + withUnit(*t.atLeast, t.unit);
-      verdict = row.met ? "met" : "**not met**";
+      std::vector<std::string> bounds;
+      if (t.below) bounds.push_back("< " + withUnit(*t.below, t.unit));
+      if (t.atMost) bounds.push_back("≤ " + withUnit(*t.atMost, t.unit));
+      if (t.atLeast) bounds.push_back("≥ " + withUnit(*t.atLeast, t.unit));
+      if (t.peerAtMost)
+        bounds.push_back(*t.peerAtMost == 1 ? "≤ peer"
+                                            : "≤ " + FormatNumber(*t.peerAtMost) + " × peer");
+      target = bounds[0] + (bounds.size() > 1 ? ", " + bounds[1] : "");
+      verdict = row.awaitsPeer ? "no peer figure" : row.met ? "met" : "**not met**";
     }
     const std::string measured =
         row.figure ? withUnit(row.figure->value, row.figure->unit) : "not measured";
-    out += "| `" + row.name + "` | " + row.what + " | " + measured + " | " + target + " | " +
-           verdict + " |\n";
+    out += "| `" + row.name + "` | " + row.what + " | " + measured + " | ";
+    if (peerColumns) {
+      std::string peer, ratio;
+      if (row.target && row.target->withPeer) {
+        peer = row.peer ? withUnit(row.peer->value, row.peer->unit) : peerNote;
+        const std::optional<double> r = Ratio(row);
+        ratio = r ? FormatNumber(*r) : "—";
+      }
+      out += peer + " | " + ratio + " | ";
+    }
+    out += target + " | " + verdict + " |\n";
   }
   return out;
 }

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+
 namespace gemtide::bench {
 namespace {
 
@@ -128,6 +136,134 @@ TEST(BenchReportTest, ReadsMeasuredValues) {
   EXPECT_EQ(bare->unit, "");
 }
 
+// One figure judged beside the peer: its target's bounds, Gemtide's figure and the peer's.
+struct PeerCase {
+  const char* name;
+  const char* bounds;  // the target's bound fields, as in bench/targets.json
+  std::optional<double> figure, peer;
+  bool met, missed;
+  const char* row;  // the table's row for it
+};
+
+class BenchReportPeerTest : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(BenchReportPeerTest, JudgesTheFigureBesideThePeer) {
+  const PeerCase& c = GetParam();
+  const std::vector<Target> targets = Targets(
+      (R"({"targets": [{"name": "cpu", "what": "w", "unit": "%", )" + std::string(c.bounds) + "}]}")
+          .c_str());
+  ASSERT_EQ(targets.size(), 1u);
+  std::vector<Figure> figures, peer;
+  if (c.figure) figures.push_back({"cpu", *c.figure, "%"});
+  if (c.peer) peer.push_back({"cpu", *c.peer, "%"});
+  ASSERT_TRUE(CheckPeerFigures(targets, peer));
+  const std::vector<Row> rows = Compare(targets, figures, peer);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].met, c.met);
+  EXPECT_EQ(Missed(rows[0]), c.missed);
+  const std::string table = MarkdownTable(rows, "absent");
+  EXPECT_NE(table.find(std::string(c.row) + "\n"), std::string::npos) << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, BenchReportPeerTest,
+    ::testing::Values(
+        PeerCase{"UnderBothBounds", R"("below": 2, "peerAtMost": 1)", 1.5, 1.8, true, false,
+                 "| `cpu` | w | 1.50 % | 1.80 % | 0.833 | < 2.00 %, ≤ peer | met |"},
+        PeerCase{"AtThePeer", R"("below": 2, "peerAtMost": 1)", 1.8, 1.8, true, false,
+                 "| `cpu` | w | 1.80 % | 1.80 % | 1.00 | < 2.00 %, ≤ peer | met |"},
+        PeerCase{"OverThePeerUnderItsOwn", R"("below": 2, "peerAtMost": 1)", 1.9, 1.8, false, true,
+                 "| `cpu` | w | 1.90 % | 1.80 % | 1.06 | < 2.00 %, ≤ peer | **not met** |"},
+        PeerCase{"UnderThePeerOverItsOwn", R"("below": 2, "peerAtMost": 1)", 2.5, 3, false, true,
+                 "| `cpu` | w | 2.50 % | 3.00 % | 0.833 | < 2.00 %, ≤ peer | **not met** |"},
+        // Without the peer the figure still stands against its own bound.
+        PeerCase{"NoPeerOwnBoundMet", R"("below": 2, "peerAtMost": 1)", 1.9, std::nullopt, true,
+                 false, "| `cpu` | w | 1.90 % | absent | — | < 2.00 %, ≤ peer | met |"},
+        PeerCase{"NoPeerOwnBoundMissed", R"("below": 2, "peerAtMost": 1)", 2.1, std::nullopt, false,
+                 true, "| `cpu` | w | 2.10 % | absent | — | < 2.00 %, ≤ peer | **not met** |"},
+        PeerCase{"TwiceThePeer", R"("peerAtMost": 2)", 3.6, 1.8, true, false,
+                 "| `cpu` | w | 3.60 % | 1.80 % | 2.00 | ≤ 2.00 × peer | met |"},
+        PeerCase{"OverTwiceThePeer", R"("peerAtMost": 2)", 3.7, 1.8, false, true,
+                 "| `cpu` | w | 3.70 % | 1.80 % | 2.06 | ≤ 2.00 × peer | **not met** |"},
+        // A bound only beside the peer cannot be judged without it, and does not fail the run.
+        PeerCase{"OnlyBesideAbsentPeer", R"("peerAtMost": 2)", 9, std::nullopt, false, false,
+                 "| `cpu` | w | 9.00 % | absent | — | ≤ 2.00 × peer | no peer figure |"},
+        PeerCase{"NeitherMeasured", R"("peerAtMost": 2)", std::nullopt, std::nullopt, false, true,
+                 "| `cpu` | w | not measured | absent | — | ≤ 2.00 × peer | **not met** |"},
+        PeerCase{"NotMeasuredBesidePeer", R"("below": 2, "peerAtMost": 1)", std::nullopt, 1.8,
+                 false, true,
+                 "| `cpu` | w | not measured | 1.80 % | — | < 2.00 %, ≤ peer | **not met** |"},
+        PeerCase{"AtMostAtTheBound", R"("atMost": 0.1, "peerAtMost": 1)", 0.1, 0.1, true, false,
+                 "| `cpu` | w | 0.100 % | 0.100 % | 1.00 | ≤ 0.100 %, ≤ peer | met |"},
+        PeerCase{"AtMostOver", R"("atMost": 0.1)", 0.11, std::nullopt, false, true,
+                 "| `cpu` | w | 0.110 % | ≤ 0.100 % | **not met** |"},
+        PeerCase{"ShownBesideThePeer", R"("withPeer": true)", 13, 1.3, true, false,
+                 "| `cpu` | w | 13.0 % | 1.30 % | 10.0 | — |  |"},
+        // A peer at zero has no ratio; a bound beside it allows zero only.
+        PeerCase{"PeerAtZero", R"("peerAtMost": 1)", 0.1, 0, false, true,
+                 "| `cpu` | w | 0.100 % | 0 % | — | ≤ peer | **not met** |"},
+        PeerCase{"BothAtZero", R"("peerAtMost": 1)", 0, 0, true, false,
+                 "| `cpu` | w | 0 % | 0 % | — | ≤ peer | met |"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BenchReportTest, ShowsThePeersColumnsOnlyBesideTheFiguresMeasuredWithIt) {
+  const std::vector<Target> alone =
+      Targets(R"({"targets": [{"name": "BM_A", "what": "a", "unit": "us", "below": 3}]})");
+  const std::vector<Figure> figures = {{"BM_A", 1, "us"}, {"cpu", 4, "%"}};
+  EXPECT_EQ(MarkdownTable(Compare(alone, figures)),
+            "| measure | what | measured | target | |\n|---|---|---|---|---|\n"
+            "| `BM_A` | a | 1.00 µs | < 3.00 µs | met |\n"
+            "| `cpu` |  | 4.00 % | — |  |\n");
+
+  const std::vector<Target> beside = Targets(R"({"targets": [
+      {"name": "BM_A", "what": "a", "unit": "us", "below": 3},
+      {"name": "cpu", "what": "c", "unit": "%", "peerAtMost": 2}]})");
+  EXPECT_TRUE(beside[1].withPeer);  // a bound beside the peer measures it
+  EXPECT_FALSE(beside[0].withPeer);
+  EXPECT_EQ(MarkdownTable(Compare(beside, figures, {{"cpu", 2, "%"}}), "gweled not installed"),
+            "| measure | what | measured | peer | ratio | target | |\n"
+            "|---|---|---|---|---|---|---|\n"
+            "| `BM_A` | a | 1.00 µs |  |  | < 3.00 µs | met |\n"
+            "| `cpu` | c | 4.00 % | 2.00 % | 2.00 | ≤ 2.00 × peer | met |\n");
+  EXPECT_NE(MarkdownTable(Compare(beside, figures), "gweled not installed")
+                .find("| `cpu` | c | 4.00 % | gweled not installed | — |"),
+            std::string::npos);
+}
+
+// The figures bench/run and bench/peer.sh hand to the report, read from the scripts' lines
+// (`value NAME NUMBER UNIT`, `echo "NAME=NUMBER UNIT"`): each must name a target, in its unit.
+TEST(BenchReportTest, TheScriptsFiguresNameTheRepositorysTargets) {
+  auto read = [](const char* path) {
+    std::ifstream file(std::string(GEMTIDE_SOURCE_DIR) + "/" + path);
+    EXPECT_TRUE(file) << path;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  Result<std::vector<Target>> targets = ParseTargets(json::parse(read("bench/targets.json")));
+  ASSERT_TRUE(targets) << targets.error().message;
+  auto figures = [&](const char* path, const std::regex& pattern) {
+    std::vector<Figure> found;
+    std::istringstream text(read(path));
+    std::smatch m;
+    for (std::string line; std::getline(text, line);) {
+      if (std::regex_match(line, m, pattern)) found.push_back({m[1], 1, m[2]});
+    }
+    return found;
+  };
+  const std::vector<Figure> ours = figures("bench/run", std::regex(R"(value ([\w.]+) .* (\S+))"));
+  const std::vector<Figure> peer =
+      figures("bench/peer.sh", std::regex(R"re(  echo "([\w.]+)=.* (\S+)")re"));
+  ASSERT_EQ(ours.size(), 8u);
+  ASSERT_EQ(peer.size(), 7u);
+  for (const Figure& f : ours) {
+    const auto t = std::find_if(targets->begin(), targets->end(),
+                                [&](const Target& t) { return t.name == f.name; });
+    ASSERT_NE(t, targets->end()) << f.name;
+    EXPECT_EQ(t->unit, f.unit) << f.name;
+  }
+  const Status checked = CheckPeerFigures(*targets, peer);
+  EXPECT_TRUE(checked) << checked.message();
+}
+
 struct BadInput {
   const char* name;
   const char* what;
@@ -143,6 +279,13 @@ TEST_P(BenchReportErrorTest, SaysWhatIsWrong) {
     message = ParseValue(what.substr(6)).error().message;
   } else if (what.starts_with("frames:")) {
     message = ParseFrameTimes(json::parse(what.substr(7))).error().message;
+  } else if (what.starts_with("peer:")) {
+    const std::vector<Target> targets = Targets(R"({"targets": [
+        {"name": "cpu", "what": "", "unit": "%", "peerAtMost": 1},
+        {"name": "fps", "what": "", "unit": "frames/s", "atLeast": 1}]})");
+    Result<Figure> figure = ParseValue(what.substr(5));
+    ASSERT_TRUE(figure) << figure.error().message;
+    message = CheckPeerFigures(targets, {*figure}).message();
   } else if (what.starts_with("bench:")) {
     message =
         ParseBenchmarks(json::parse(what.substr(6)),
@@ -169,6 +312,30 @@ INSTANTIATE_TEST_SUITE_P(
             "BelowAndAtLeast",
             R"({"targets": [{"name": "a", "what": "", "unit": "us", "below": 1, "atLeast": 2}]})",
             "target 1 (a): give one of \"below\" and \"atLeast\", not both"},
+        BadInput{
+            "BelowAndAtMost",
+            R"({"targets": [{"name": "a", "what": "", "unit": "us", "below": 1, "atMost": 2}]})",
+            "target 1 (a): give one of \"below\" and \"atMost\", not both"},
+        BadInput{
+            "AtMostAndAtLeast",
+            R"({"targets": [{"name": "a", "what": "", "unit": "s", "atMost": 1, "atLeast": 2}]})",
+            "target 1 (a): give one of \"atMost\" and \"atLeast\", not both"},
+        BadInput{"PeerAtMostZero",
+                 R"({"targets": [{"name": "a", "what": "", "unit": "%", "peerAtMost": 0}]})",
+                 "target 1 (a): \"peerAtMost\" must be above 0"},
+        BadInput{"PeerAtMostWithoutPeer",
+                 R"({"targets": [{"name": "a", "what": "", "unit": "%", "peerAtMost": 1,
+                     "withPeer": false}]})",
+                 "target 1 (a): \"peerAtMost\" needs the peer: \"withPeer\" cannot be false"},
+        BadInput{"WithPeerNotABool",
+                 R"({"targets": [{"name": "a", "what": "", "unit": "%", "withPeer": 1}]})",
+                 "target 1 (a): \"withPeer\" has the wrong type"},
+        BadInput{"PeerFigureWithoutTarget", "peer:memory=6 MB",
+                 "peer figure memory: no target is measured beside the peer"},
+        BadInput{"PeerFigureOfAFigureNotBesideThePeer", "peer:fps=9000 frames/s",
+                 "peer figure fps: no target is measured beside the peer"},
+        BadInput{"PeerFigureInAnotherUnit", "peer:cpu=0.02",
+                 "peer figure cpu: in \"\", its target in \"%\""},
         BadInput{"BenchmarksMissing", R"(bench:{"context": {}})",
                  "benchmarks: expected Google Benchmark's JSON output"},
         BadInput{"BenchmarkWithoutTimeUnit",
