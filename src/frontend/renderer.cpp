@@ -177,12 +177,14 @@ Renderer::Renderer(SDL_Renderer* sdl, SpriteCache& sprites, TextCache& texts)
       sprites_(sprites),
       texts_(texts),
       software_(DrawsInSoftware(sdl)),
-      backdrop_(sdl, software_) {}
+      backdrop_(sdl, software_),
+      tintedCopies_(sdl) {}
 
 Renderer::~Renderer() = default;
 
 void Renderer::ReleaseTextures() {
   backdrop_.Release();
+  tintedCopies_.Release();
 }
 
 void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
@@ -239,6 +241,7 @@ void Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
               mapping);
   for (const Panel& panel : overlay) DrawPanel(panel, mapping);
   texts_.EndFrame();
+  tintedCopies_.EndFrame();
 }
 
 // The named object's sprite rectangle in output pixels, its turn left out; looked up once a
@@ -531,7 +534,8 @@ void Renderer::Issue(const DrawCommand& c) {
   SDL_SetTextureBlendMode(texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   const SDL_FRect target{c.x, c.y, c.width, c.height};
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
-    if (!c.clip || !IssueCut(texture, c)) SDL_RenderCopyF(sdl_, texture, nullptr, &target);
+    if ((!c.clip || !IssueCut(texture, c)) && !IssueTintedCopy(texture, c))
+      SDL_RenderCopyF(sdl_, texture, nullptr, &target);
   } else if (software_ && std::max(c.width, c.height) <= kTrianglesMaxPixels) {
     IssueAsTriangles(texture, c);
   } else {
@@ -569,6 +573,20 @@ bool Renderer::IssueCut(SDL_Texture* texture, const DrawCommand& c) {
       c.x + static_cast<float>(x0) / texelsX, c.y + static_cast<float>(y0) / texelsY,
       static_cast<float>(source.w) / texelsX, static_cast<float>(source.h) / texelsY};
   SDL_RenderCopyF(sdl_, texture, &source, &part);
+  return true;
+}
+
+// In software, a tinted picture is drawn as its tinted copy at the drawn size (see
+// TintedCopies): even unscaled, SDL's modulated blend costs three times its plain one. The
+// copy's size and place are the whole pixels SDL would cover. False when not drawn so.
+bool Renderer::IssueTintedCopy(SDL_Texture* texture, const DrawCommand& c) {
+  if (!software_ || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)) return false;
+  const int width = static_cast<int>(c.width), height = static_cast<int>(c.height);
+  if (width <= 0 || height <= 0) return false;
+  SDL_Texture* copy = tintedCopies_.Get(texture, c.texture, width, height, {c.r, c.g, c.b, c.a});
+  if (!copy) return false;
+  const SDL_Rect target{static_cast<int>(c.x), static_cast<int>(c.y), width, height};
+  SDL_RenderCopy(sdl_, copy, nullptr, &target);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/backdrop.h"
+#include "frontend/blit.h"
 #include "frontend/sprite_cache.h"
 #include "frontend/view.h"
 #include "platform/math.h"
@@ -88,6 +89,7 @@ class Renderer {
   SDL_Texture* Resolve(TextureId texture) const;
   void Issue(const DrawCommand& command);
   bool IssueCut(SDL_Texture* texture, const DrawCommand& command);
+  bool IssueTintedCopy(SDL_Texture* texture, const DrawCommand& command);
   void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command);
   void Fill();
   void Flush();
@@ -103,6 +105,7 @@ class Renderer {
   std::vector<std::pair<std::string, std::optional<ClipRect>>> clips_;
   std::optional<ClipRect> applied_;  // the command clip SDL cuts to now; none: the view's
   Backdrop backdrop_;
+  TintedCopies tintedCopies_;
 };
 
 }  // namespace gemtide
