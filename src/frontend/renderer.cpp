@@ -182,13 +182,15 @@ Renderer::Renderer(SDL_Renderer* sdl, SpriteCache& sprites, TextCache& texts)
       texts_(texts),
       software_(DrawsInSoftware(sdl)),
       backdrop_(sdl, software_),
-      last_(software_) {}
+      last_(software_),
+      tintedCopies_(sdl) {}
 
 Renderer::~Renderer() = default;
 
 void Renderer::ReleaseTextures() {
   backdrop_.Release();
   last_.Forget();
+  tintedCopies_.Release();
 }
 
 bool Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
@@ -250,6 +252,7 @@ bool Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
   }
   texts_.EndFrame();
   sprites_.EndFrame();
+  tintedCopies_.EndFrame();
   return drawn;
 }
 
@@ -558,7 +561,7 @@ void Renderer::Issue(const DrawCommand& c) {
   const float largest = std::max(c.width, c.height);
   const bool huge = largest > MostPixelsWhole();
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
-    if (!(c.clip || huge) || !IssueCut(texture, c))
+    if ((!(c.clip || huge) || !IssueCut(texture, c)) && (huge || !IssueTintedCopy(texture, c)))
       SDL_RenderCopyF(sdl_, texture, nullptr, &target);
   } else if (huge) {
     IssueAsTriangles(texture, c, true);
@@ -664,6 +667,20 @@ ClipPolygon CutAlong(const ClipPolygon& polygon, double ClipVertex::*axis, doubl
 }
 
 }  // namespace
+
+// In software, a tinted picture is drawn as its tinted copy at the drawn size (see
+// TintedCopies): even unscaled, SDL's modulated blend costs three times its plain one. The
+// copy's size and place are the whole pixels SDL would cover. False when not drawn so.
+bool Renderer::IssueTintedCopy(SDL_Texture* texture, const DrawCommand& c) {
+  if (!software_ || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)) return false;
+  const int width = static_cast<int>(c.width), height = static_cast<int>(c.height);
+  if (width <= 0 || height <= 0) return false;
+  SDL_Texture* copy = tintedCopies_.Get(texture, c.texture, width, height, {c.r, c.g, c.b, c.a});
+  if (!copy) return false;
+  const SDL_Rect target{static_cast<int>(c.x), static_cast<int>(c.y), width, height};
+  SDL_RenderCopy(sdl_, copy, nullptr, &target);
+  return true;
+}
 
 // The same picture as SDL_RenderCopyEx draws: mirrored within its rectangle, then turned
 // clockwise about the pivot. `cut`: only what lies within what it may draw on (and a pixel

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/backdrop.h"
+#include "frontend/blit.h"
 #include "frontend/sprite_cache.h"
 #include "frontend/view.h"
 #include "platform/math.h"
@@ -94,6 +95,7 @@ class Renderer {
   SDL_FRect DrawableOf(const DrawCommand& command) const;
   float MostPixelsWhole() const;  // the largest picture handed to SDL uncut
   bool IssueCut(SDL_Texture* texture, const DrawCommand& command);
+  bool IssueTintedCopy(SDL_Texture* texture, const DrawCommand& command);
   void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command, bool cut);
   void Fill();
   void Flush();
@@ -111,6 +113,7 @@ class Renderer {
   std::optional<ClipRect> applied_;  // the command clip SDL cuts to now; none: the view's
   Backdrop backdrop_;
   LastPicture last_;
+  TintedCopies tintedCopies_;
 };
 
 }  // namespace gemtide

@@ -1,0 +1,120 @@
+#include "frontend/blit.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace gemtide {
+
+void TintPixels(std::span<uint32_t> pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  const uint32_t tr = r, tg = g, tb = b, ta = a;
+  // Plain arithmetic on each pixel, which the compiler vectorises.
+  for (uint32_t& pixel : pixels) {
+    const uint32_t pa = (pixel >> 24) * ta / 255;
+    const uint32_t pr = ((pixel >> 16) & 0xff) * tr / 255;
+    const uint32_t pg = ((pixel >> 8) & 0xff) * tg / 255;
+    const uint32_t pb = (pixel & 0xff) * tb / 255;
+    pixel = pa << 24 | pr << 16 | pg << 8 | pb;
+  }
+}
+
+TintedCopies::~TintedCopies() {
+  Release();
+}
+
+SDL_Texture* TintedCopies::Get(SDL_Texture* source, TextureId id, int width, int height,
+                               Tint tint) {
+  for (Copy& copy : copies_)
+    if (copy.id == id && copy.width == width && copy.height == height && copy.tint == tint) {
+      copy.used = true;
+      return copy.texture;
+    }
+  SDL_Texture* texture = Make(source, width, height, tint);
+  if (texture) copies_.push_back({id, width, height, tint, texture, true});
+  return texture;
+}
+
+SDL_Texture* TintedCopies::Make(SDL_Texture* source, int width, int height, Tint tint) {
+  SDL_Texture* copy =
+      SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!copy) return nullptr;
+  void* pixels = nullptr;
+  int pitch = 0;
+  bool made = SDL_LockTexture(copy, nullptr, &pixels, &pitch) == 0;
+  if (made) {
+    // Read back from the scratch target, then tinted where it lies.
+    SDL_Texture* target = SDL_GetRenderTarget(sdl_);
+    // Switching targets forgets a texture target's clip: it is put back as it was.
+    SDL_Rect clip;
+    SDL_RenderGetClipRect(sdl_, &clip);
+    const bool clipped = SDL_RenderIsClipEnabled(sdl_);
+    const SDL_Rect area{0, 0, width, height};
+    made = Stretch(source, width, height) &&
+           SDL_RenderReadPixels(sdl_, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+    SDL_SetRenderTarget(sdl_, target);
+    SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
+    for (int y = 0; made && y < height; ++y)
+      TintPixels({reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
+                  static_cast<size_t>(width)},
+                 tint.r, tint.g, tint.b, tint.a);
+    SDL_UnlockTexture(copy);
+  }
+  if (!made) {
+    SDL_DestroyTexture(copy);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+  return copy;
+}
+
+// Draws the source, unmodulated and unblended, over the scratch's top left width x height;
+// the scratch is left the target.
+bool TintedCopies::Stretch(SDL_Texture* source, int width, int height) {
+  if (width > scratchWidth_ || height > scratchHeight_) {
+    if (scratch_) SDL_DestroyTexture(scratch_);
+    scratchWidth_ = std::max(width, scratchWidth_);
+    scratchHeight_ = std::max(height, scratchHeight_);
+    scratch_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 scratchWidth_, scratchHeight_);
+    if (!scratch_) {
+      scratchWidth_ = scratchHeight_ = 0;
+      return false;
+    }
+  }
+  if (SDL_SetRenderTarget(sdl_, scratch_) != 0) return false;
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureColorMod(source, &r, &g, &b);
+  SDL_GetTextureAlphaMod(source, &a);
+  SDL_GetTextureBlendMode(source, &blend);
+  SDL_SetTextureColorMod(source, 255, 255, 255);
+  SDL_SetTextureAlphaMod(source, 255);
+  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+  const SDL_Rect area{0, 0, width, height};
+  const bool drawn = SDL_RenderCopy(sdl_, source, nullptr, &area) == 0;
+  SDL_SetTextureColorMod(source, r, g, b);
+  SDL_SetTextureAlphaMod(source, a);
+  SDL_SetTextureBlendMode(source, blend);
+  return drawn;
+}
+
+void TintedCopies::EndFrame() {
+  std::erase_if(copies_, [](Copy& copy) {
+    if (copy.used) {
+      copy.used = false;
+      return false;
+    }
+    SDL_DestroyTexture(copy.texture);
+    return true;
+  });
+}
+
+void TintedCopies::Release() {
+  for (const Copy& copy : copies_) SDL_DestroyTexture(copy.texture);
+  copies_.clear();
+  if (scratch_) SDL_DestroyTexture(scratch_);
+  scratch_ = nullptr;
+  scratchWidth_ = scratchHeight_ = 0;
+}
+
+}  // namespace gemtide
