@@ -2,6 +2,7 @@
 // colours of the game's own boards (deep ink, gold rims, white words).
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app/settings_panel.h"
 
@@ -34,6 +35,17 @@ Panel FocusRing(GuiRect r, float corner) {
   return ring;
 }
 
+// Words from the left of `r`, `height` of its height.
+Panel Words(GuiRect r, std::string words, Color colour, float height) {
+  return {.rect = r,
+          .label = std::move(words),
+          .fill = kNone,
+          .border = kNone,
+          .text = colour,
+          .labelHeight = height,
+          .labelAlign = 0};
+}
+
 }  // namespace
 
 std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) const {
@@ -64,22 +76,9 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
       const GuiRect label{r.x + 14, r.y, Switch(i).x - r.x - 24, r.height};
       if (row.control == Control::Volume) {
         const int volume = shown.*row.volume;
-        panels.push_back({{label.x, label.y + 8, label.width, 32},
-                          row.label,
-                          kNone,
-                          kNone,
-                          kWhite,
-                          0.78f,
-                          0,
-                          0});
-        panels.push_back({{label.x, label.y + 38, label.width, 24},
-                          std::to_string(volume) + "%",
-                          kNone,
-                          kNone,
-                          kDim,
-                          0.78f,
-                          0,
-                          0});
+        panels.push_back(Words({label.x, label.y + 8, label.width, 32}, row.label, kWhite, 0.78f));
+        panels.push_back(Words({label.x, label.y + 38, label.width, 24},
+                               std::to_string(volume) + "%", kDim, 0.78f));
         const GuiRect track = Track(i);
         panels.push_back({Minus(i), "-", kButtonFill, kGold, kWhite, 0.6f, 0.5f});
         panels.push_back({Plus(i), "+", kButtonFill, kGold, kWhite, 0.6f, 0.5f});
@@ -96,7 +95,7 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
                             0.5f});
         }
       } else {
-        panels.push_back({label, row.label, kNone, kNone, kWhite, 0.37f, 0, 0});
+        panels.push_back(Words(label, row.label, kWhite, 0.37f));
         const bool on = shown.*row.flag;
         panels.push_back({Switch(i), on ? "ON" : "OFF", on ? kGold : kTrough, kGold,
                           on ? kInk : kDim, 0.5f, 0.5f});
