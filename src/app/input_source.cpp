@@ -40,6 +40,7 @@ void WindowSource::PlayerAway(bool away) {
 
 Input ScriptSource::Next(const Engine& engine) {
   Input input = script_.For(engine.framesRun(), engine.camera);
+  if (takeFirst_) takeFirst_(input);
   keyboard_.Apply(engine, input);
   return input;
 }

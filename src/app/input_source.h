@@ -3,6 +3,7 @@
 // cursor, whose presses are taps like the pointer's.
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "app/bot.h"
@@ -25,6 +26,9 @@ class InputSource {
   // Whether the player is away from the round: its window lost focus, or the settings panel
   // covers it. Only a source that plays for the player does anything of it.
   virtual void PlayerAway(bool) {}
+  // What takes its own out of each frame's input before the keyboard's cursor sees it: the
+  // settings panel over a headless picture. The window's is taken at its poll instead.
+  virtual void TakeFirst(std::function<void(Input&)>) {}
 };
 
 // The player at the window. Presses between two frames are kept until a frame takes them, so
@@ -53,10 +57,12 @@ class ScriptSource final : public InputSource {
   void FromWindow(const Input&) override {}
   Input Next(const Engine& engine) override;
   const KeyboardPlay* Keyboard() const override { return &keyboard_; }
+  void TakeFirst(std::function<void(Input&)> take) override { takeFirst_ = std::move(take); }
 
  private:
   InputScript script_;
   KeyboardPlay keyboard_;
+  std::function<void(Input&)> takeFirst_;
 };
 
 // The bot's presses; of the window's, only the back key, so that the demo still quits on it.

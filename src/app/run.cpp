@@ -105,6 +105,8 @@ Status OpenOutputs(const Options& options, Session& s) {
     s.engine->events.postRemovals = true;  // the view's effects pop what goes
     s.panel.emplace(Camera{}.screen);
     s.panel->SetOpen(options.openSettings);
+    if (options.headless)
+      s.input->TakeFirst([&s](Input& input) { s.panel->Take(input, s.engine->settings); });
   }
   if (!options.headless) {
     s.mixer = std::make_unique<Mixer>();

@@ -146,6 +146,15 @@ void RunFrame(const Options& options, Session& s) {
   }
 }
 
+void TakeWindowInput(Input polled, bool focused, SettingsPanel& panel, SettingsState& settings,
+                     InputSource& source) {
+  // The window's own keys work whatever shows; the panel's presses and keys go no further.
+  RequestFromWindowKeys(polled.keysDown, settings);
+  panel.Take(polled, settings);
+  source.PlayerAway(!focused || panel.open());
+  source.FromWindow(polled);
+}
+
 void RunHeadless(const Options& options, Session& s) {
   while (!Done(options, s)) RunFrame(options, s);
 }
@@ -159,11 +168,7 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
     pacer.Woke(Seconds(woke - started));
     Polled polled = s.view->PollEvents();
     if (polled.quit) break;
-    // The panel's presses and keys go no further: the scene never sees them.
-    s.panel->Take(polled.input, s.engine->settings);
-    RequestFromWindowKeys(polled.input.keysDown, s.engine->settings);
-    s.input->PlayerAway(!polled.focused || s.panel->open());
-    s.input->FromWindow(polled.input);
+    TakeWindowInput(polled.input, polled.focused, *s.panel, s.engine->settings, *s.input);
     for (; pacer.StepDue() && !Done(options, s); pacer.Stepped()) RunFrame(options, s);
     // The picture changes only with the simulation: drawing it again would only cost time.
     if (pacer.steps() > 0) Show(s, pacer, started, woke, frameTimes);

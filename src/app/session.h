@@ -58,6 +58,11 @@ bool Done(const Options& options, const Session& session);
 void ApplyFirstSettings(Session& session, const Settings& settings);
 // Runs the engine's next frame with the source's input, and what follows it.
 void RunFrame(const Options& options, Session& session);
+// One poll of the window on its way to the run's source: the window's keys ask for their
+// settings, the panel takes its own (every key while it is open), and the source hears whether
+// the player is away.
+void TakeWindowInput(Input polled, bool focused, SettingsPanel& panel, SettingsState& settings,
+                     InputSource& source);
 void RunHeadless(const Options& options, Session& session);
 // `started`: when the program started, which the first frame shown and the frame times count
 // from. Fails only when the frame times cannot be written.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace gemtide {
 
@@ -134,15 +135,23 @@ Settings SettingsPanel::Changed(Settings wanted, const Hit& hit) {
 
 void SettingsPanel::Take(Input& input, SettingsState& settings) {
   const bool wasOpen = open_;
-  if (input.keysDown.Has(Key::F1)) open_ = !open_;
+  const KeySet keys = input.keysDown;
+  if (keys.Has(Key::F1)) {
+    open_ = !open_;
+    focusShown_ = open_;  // opened with a key, it is played with keys
+  }
+  // Every key is the panel's while it shows: none moves the cursor under it.
+  if (wasOpen || open_) input.keysDown = {};
   if (wasOpen && input.escapeDown) {
     input.escapeDown = false;  // the back key closes the panel, and goes no further
     open_ = false;
   }
+  if (wasOpen && open_) TakeKeys(keys, settings);
   if (input.Pressed()) {
     const Hit hit = HitAt(input.pointer);
     if (hit.target != Target::None) {
       input.fire1Down = input.mouse0Down = false;
+      focusShown_ = false;
       switch (hit.target) {
         case Target::Gear:
           open_ = !open_;
@@ -158,6 +167,28 @@ void SettingsPanel::Take(Input& input, SettingsState& settings) {
           break;
       }
     }
+  }
+}
+
+void SettingsPanel::TakeKeys(KeySet keys, SettingsState& settings) {
+  const bool up = keys.Has(Key::Up), down = keys.Has(Key::Down);
+  const bool left = keys.Has(Key::Left), right = keys.Has(Key::Right);
+  const bool activate = keys.Has(Key::Enter) || keys.Has(Key::Space);
+  if (!up && !down && !left && !right && !activate) return;
+  if (!std::exchange(focusShown_, true)) return;
+  // The close button sits above the first row and below the last: the focus goes round.
+  const int stops = CloseFocus() + 1;
+  if (up) focus_ = (focus_ + stops - 1) % stops;
+  if (down) focus_ = (focus_ + 1) % stops;
+  if (focus_ == CloseFocus()) {
+    if (activate) open_ = false;
+    return;
+  }
+  if (Rows()[focus_].control == Control::Switch) {
+    if (left || right || activate)
+      settings.Request(Changed(settings.wanted(), {Target::Switch, focus_}));
+  } else if (left != right) {
+    settings.Request(Changed(settings.wanted(), {left ? Target::Minus : Target::Plus, focus_}));
   }
 }
 

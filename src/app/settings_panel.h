@@ -50,9 +50,16 @@ class SettingsPanel {
   Hit HitAt(Vec2 pointer) const;
 
   // The window's input of one poll, before the run's input source sees it: what is the
-  // panel's is taken out of it (a press on the gear or while open, F1, the back key while
-  // open), and the changes it makes are asked of `settings`.
+  // panel's is taken out of it (a press on the gear or while open, F1, every key while open),
+  // and the changes it makes are asked of `settings`. Open, Up and Down move the focus over
+  // the rows and the close button, Left and Right step a volume or flip a switch, Enter and
+  // Space flip a switch or close; the first such key after a press only shows the focus.
   void Take(Input& input, SettingsState& settings);
+
+  // Where the keys stand: a row's index, or CloseFocus(); shown once a key is used.
+  int focus() const { return focus_; }
+  bool focusShown() const { return focusShown_; }
+  static int CloseFocus() { return static_cast<int>(Rows().size()); }
 
   // The settings in force changed: a mute or unmute shows the speaker from `frame` on.
   void Applied(const Settings& before, const Settings& now, uint64_t frame);
@@ -77,9 +84,13 @@ class SettingsPanel {
 
   // The setting a press on `hit` asks for, from `wanted`.
   static Settings Changed(Settings wanted, const Hit& hit);
+  // The keys of one poll while open.
+  void TakeKeys(KeySet keys, SettingsState& settings);
 
   Vec2 screen_;
   bool open_ = false;
+  int focus_ = 0;
+  bool focusShown_ = false;
   std::optional<uint64_t> badgeFrom_;
   bool badgeMuted_ = false;
 };

@@ -2,6 +2,7 @@
 // colours of the game's own boards (deep ink, gold rims, white words).
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "app/settings_panel.h"
 
@@ -18,10 +19,31 @@ constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kDim{0.72f, 0.68f, 0.9f, 1};
 constexpr Color kTrough{0.03f, 0.02f, 0.1f, 1};
 constexpr Color kButtonFill{0.2f, 0.15f, 0.45f, 1};
+constexpr Color kFocusFill{1, 1, 1, 0.16f};
+constexpr Color kFocusRing{1, 0.98f, 0.9f, 1};
+constexpr float kFocusPixels = 3;
 
 // A rectangle of `r` grown by `by` on every side.
 GuiRect Grown(GuiRect r, float by) {
   return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
+
+// The keys' focus: a light outline just outside `r`.
+Panel FocusRing(GuiRect r, float corner) {
+  Panel ring{Grown(r, kFocusPixels + 1), "", kNone, kFocusRing, kNone, 0, corner};
+  ring.ring = kFocusPixels;
+  return ring;
+}
+
+// Words from the left of `r`, `height` of its height.
+Panel Words(GuiRect r, std::string words, Color colour, float height) {
+  return {.rect = r,
+          .label = std::move(words),
+          .fill = kNone,
+          .border = kNone,
+          .text = colour,
+          .labelHeight = height,
+          .labelAlign = 0};
 }
 
 }  // namespace
@@ -43,30 +65,20 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
          kGold,
          0.8f});
     panels.push_back({close, "X", kButtonFill, kGold, kWhite, 0.5f, 0.5f});
+    if (focusShown_ && focus_ == CloseFocus()) panels.push_back(FocusRing(close, 0.5f));
     for (int i = 0; i < static_cast<int>(Rows().size()); ++i) {
       const Row& row = Rows()[i];
       const GuiRect r = RowRect(i);
-      panels.push_back({r, "", kRowFill, kNone, kNone, 0, 0.25f});
+      const bool focused = focusShown_ && focus_ == i;
+      panels.push_back({r, "", focused ? kFocusFill : kRowFill, kNone, kNone, 0, 0.25f});
+      if (focused) panels.push_back(FocusRing(r, 0.25f));
       // As wide as a switch leaves, whatever the row: the labels then line up.
       const GuiRect label{r.x + 14, r.y, Switch(i).x - r.x - 24, r.height};
       if (row.control == Control::Volume) {
         const int volume = shown.*row.volume;
-        panels.push_back({{label.x, label.y + 8, label.width, 32},
-                          row.label,
-                          kNone,
-                          kNone,
-                          kWhite,
-                          0.78f,
-                          0,
-                          0});
-        panels.push_back({{label.x, label.y + 38, label.width, 24},
-                          std::to_string(volume) + "%",
-                          kNone,
-                          kNone,
-                          kDim,
-                          0.78f,
-                          0,
-                          0});
+        panels.push_back(Words({label.x, label.y + 8, label.width, 32}, row.label, kWhite, 0.78f));
+        panels.push_back(Words({label.x, label.y + 38, label.width, 24},
+                               std::to_string(volume) + "%", kDim, 0.78f));
         const GuiRect track = Track(i);
         panels.push_back({Minus(i), "-", kButtonFill, kGold, kWhite, 0.6f, 0.5f});
         panels.push_back({Plus(i), "+", kButtonFill, kGold, kWhite, 0.6f, 0.5f});
@@ -83,7 +95,7 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
                             0.5f});
         }
       } else {
-        panels.push_back({label, row.label, kNone, kNone, kWhite, 0.37f, 0, 0});
+        panels.push_back(Words(label, row.label, kWhite, 0.37f));
         const bool on = shown.*row.flag;
         panels.push_back({Switch(i), on ? "ON" : "OFF", on ? kGold : kTrough, kGold,
                           on ? kInk : kDim, 0.5f, 0.5f});

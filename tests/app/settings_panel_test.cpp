@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/input_source.h"
+#include "app/pause_for_player.h"
+#include "app/session.h"
+#include "frontend/view.h"
+#include "support/board_fixture.h"
+#include "support/frontend_fixture.h"
+
 namespace gemtide {
 namespace {
 
@@ -53,9 +60,12 @@ TEST(SettingsPanelTest, ClosedOnlyTheGearAndF1AreItsOwn) {
 
   Input f1;
   f1.keysDown.Add(Key::F1);
-  panel.Take(f1, settings);
+  Input closing = f1;
+  panel.Take(closing, settings);
   EXPECT_FALSE(panel.open()) << "F1 closes what it opens";
-  panel.Take(f1, settings);
+  EXPECT_TRUE(closing.keysDown.Empty()) << "the F1 that closes it is its own too";
+  Input opening = f1;
+  panel.Take(opening, settings);
   EXPECT_TRUE(panel.open());
   EXPECT_EQ(settings.wanted(), Settings{}) << "opening changes nothing";
 }
@@ -246,6 +256,220 @@ TEST(SettingsPanelTest, AMuteOrUnmuteShowsItsSpeakerForASecond) {
   const std::vector<std::string> unmuted = Shown(panel.Panels({}, 230));
   EXPECT_TRUE(Has(unmuted, "icon-sound-on"));
   EXPECT_FALSE(Has(unmuted, "icon-sound-off")) << "the latest change shows";
+}
+
+Input KeysDown(std::initializer_list<Key> keys, bool escape = false) {
+  Input input;
+  input.escapeDown = escape;
+  for (Key key : keys) input.keysDown.Add(key);
+  return input;
+}
+
+// The ring drawn round the focus: a light outline, which nothing else in the panel is.
+std::vector<GuiRect> FocusRings(const std::vector<Panel>& panels) {
+  std::vector<GuiRect> rings;
+  for (const Panel& p : panels)
+    if (p.ring > 0) rings.push_back(p.rect);
+  return rings;
+}
+
+TEST(SettingsPanelTest, KeysMoveTheFocusAndChangeWhatItStandsOn) {
+  const int music = RowNamed("Music"), effects = RowNamed("Effects"), mute = RowNamed("Mute");
+  const int adverts = RowNamed("House adverts");
+  const int close = SettingsPanel::CloseFocus();
+  using K = Key;
+  struct Case {
+    const char* what;
+    std::vector<Input> polls;  // after F1 opened the panel
+    int focus;
+    Settings wanted;
+    bool open = true;
+  };
+  constexpr Settings kStart{.musicVolume = 90};
+  const GuiRect box = SettingsPanel(kScreen).Box();
+  const Vec2 title{box.x + box.width / 2, kScreen.y - (box.y + 30)};
+  const std::vector<Case> cases{
+      {"F1 opens on the first row", {}, music, kStart},
+      {"Right raises the music a step", {KeysDown({K::Right})}, music, {}},
+      {"Left lowers it", {KeysDown({K::Left}), KeysDown({K::Left})}, music, {.musicVolume = 70}},
+      {"Left and Right together change nothing", {KeysDown({K::Left, K::Right})}, music, kStart},
+      {"Down then Left: the effects",
+       {KeysDown({K::Down}), KeysDown({K::Left})},
+       effects,
+       {.musicVolume = 90, .effectsVolume = 90}},
+      {"Enter on a volume changes nothing", {KeysDown({K::Enter})}, music, kStart},
+      {"Down twice and Enter mutes",
+       {KeysDown({K::Down}), KeysDown({K::Down}), KeysDown({K::Enter})},
+       mute,
+       {.muted = true, .musicVolume = 90}},
+      {"Space, Left and Right each flip a switch",
+       {KeysDown({K::Down}), KeysDown({K::Down}), KeysDown({K::Space}), KeysDown({K::Left}),
+        KeysDown({K::Right})},
+       mute,
+       {.muted = true, .musicVolume = 90}},
+      {"Up from the first row is the close button", {KeysDown({K::Up})}, close, kStart},
+      {"and Up again the last row",
+       {KeysDown({K::Up}), KeysDown({K::Up}), KeysDown({K::Enter})},
+       adverts,
+       {.musicVolume = 90, .houseAds = false}},
+      {"Down past the last row goes round to the close button",
+       {KeysDown({K::Up}), KeysDown({K::Up}), KeysDown({K::Down})},
+       close,
+       kStart},
+      {"Left and Right on the close button do nothing",
+       {KeysDown({K::Up}), KeysDown({K::Left}), KeysDown({K::Right})},
+       close,
+       kStart},
+      {"Enter on the close button closes",
+       {KeysDown({K::Up}), KeysDown({K::Enter})},
+       close,
+       kStart,
+       false},
+      {"the back key closes, with nothing changed",
+       {KeysDown({K::Right}, true)},
+       music,
+       kStart,
+       false},
+      {"F1 closes", {KeysDown({K::F1})}, music, kStart, false},
+      {"a press on the panel hides the focus: the next key only shows it",
+       {PressAt(title), KeysDown({K::Right}), KeysDown({K::Right})},
+       music,
+       {}},
+      {"P and Tab are the panel's, and do nothing", {KeysDown({K::P, K::Tab})}, music, kStart},
+  };
+  for (const Case& c : cases) {
+    SettingsPanel panel(kScreen);
+    SettingsState settings;
+    settings.Request(kStart);
+    settings.TakeRequest();
+    Input f1 = KeysDown({Key::F1});
+    panel.Take(f1, settings);
+    ASSERT_TRUE(panel.open() && panel.focusShown()) << c.what;
+    for (Input poll : c.polls) {
+      panel.Take(poll, settings);
+      EXPECT_TRUE(poll.keysDown.Empty()) << c.what << ": every key is the panel's";
+      EXPECT_FALSE(poll.escapeDown || poll.Pressed()) << c.what;
+    }
+    EXPECT_EQ(panel.open(), c.open) << c.what;
+    EXPECT_EQ(panel.focus(), c.focus) << c.what;
+    EXPECT_EQ(settings.wanted(), c.wanted) << c.what;
+    if (!c.open) continue;
+    const GuiRect at = c.focus == close ? panel.Close() : panel.RowRect(c.focus);
+    const std::vector<GuiRect> rings = FocusRings(panel.Panels(settings.wanted(), 0));
+    ASSERT_EQ(rings.size(), 1u) << c.what << ": one focus, drawn";
+    EXPECT_LT(rings[0].x, at.x) << c.what << ": round what it stands on";
+    EXPECT_GT(rings[0].x + rings[0].width, at.x + at.width) << c.what;
+    EXPECT_LT(rings[0].y, at.y) << c.what;
+    EXPECT_GT(rings[0].y + rings[0].height, at.y + at.height) << c.what;
+  }
+}
+
+TEST(SettingsPanelTest, OpenedByThePointerTheFocusShowsAtTheFirstKey) {
+  SettingsPanel panel(kScreen);
+  SettingsState settings;
+  Input gear = PressAt(Centre(panel.Gear()));
+  panel.Take(gear, settings);
+  ASSERT_TRUE(panel.open());
+  EXPECT_FALSE(panel.focusShown());
+  EXPECT_TRUE(FocusRings(panel.Panels({}, 0)).empty()) << "no focus drawn for the pointer";
+  Input down = KeysDown({Key::Down});
+  panel.Take(down, settings);
+  EXPECT_TRUE(panel.focusShown());
+  EXPECT_EQ(panel.focus(), 0) << "the first key only shows where the focus is";
+  EXPECT_EQ(settings.wanted(), Settings{});
+}
+
+// Through the way the window's input goes to the run's source, on a round being played.
+class SettingsPanelWindowTest : public testing::BoardFixture {
+ protected:
+  // A poll of the window with these keys, then the frame that takes it.
+  Input Frame(Input polled) {
+    TakeWindowInput(polled, true, panel_, engine_->settings, source_);
+    Input taken = source_.Next(*engine_);
+    engine_->Step(taken);
+    return taken;
+  }
+
+  SettingsPanel panel_{kScreen};
+  WindowSource source_;
+};
+
+TEST_F(SettingsPanelWindowTest, WhileOpenNoKeyReachesTheGameOrTheCursor) {
+  StartGame();
+  ASSERT_FALSE(main->isPaused);
+  ASSERT_NE(source_.Keyboard(), nullptr);
+  int pauses = 0;
+  for (const std::initializer_list<Key> keys : {std::initializer_list<Key>{Key::F1},
+                                                {Key::Enter},
+                                                {Key::Space, Key::Tab},
+                                                {Key::Down},
+                                                {Key::Down},
+                                                {Key::Enter},
+                                                {Key::P},
+                                                {Key::Tab},
+                                                {Key::Up, Key::Right}}) {
+    const std::optional<Vec2> pauseAt = PausePressAt(*engine_);
+    const Input taken = Frame(KeysDown(keys));
+    ASSERT_TRUE(panel_.open());
+    EXPECT_TRUE(taken.keysDown.Empty());
+    EXPECT_FALSE(taken.escapeDown);
+    EXPECT_FALSE(source_.Keyboard()->shown()) << "the cursor under the panel never moves";
+    if (taken.Pressed()) {
+      // The one press the game gets: pause, pressed for the player the panel keeps away.
+      ++pauses;
+      ASSERT_TRUE(pauseAt);
+      EXPECT_EQ(taken.pointer, *pauseAt);
+    }
+  }
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(engine_->settings.wanted(), Settings{.muted = true}) << "Down twice and Enter";
+
+  Frame(KeysDown({Key::M}));
+  EXPECT_EQ(engine_->settings.wanted(), Settings{}) << "M is the window's, open or not";
+  Frame(KeysDown({}, true));
+  EXPECT_FALSE(panel_.open());
+  EXPECT_FALSE(engine_->QuitRequested()) << "the back key only closed the panel";
+  Frame(KeysDown({Key::Tab}));
+  EXPECT_TRUE(source_.Keyboard()->shown()) << "closed, the keys are the game's again";
+}
+
+// A gamepad's buttons, as the window reads them, play the panel as their keys do.
+class SettingsPanelPadTest : public testing::FrontendTest {};
+
+TEST_F(SettingsPanelPadTest, TheDPadAAndBPlayThePanel) {
+  Log log;
+  log.SetQuiet(true);
+  const std::filesystem::path folder = TestFolder("pad");
+  ViewOptions options;
+  options.window = false;
+  options.assetFolder = folder;
+  Result<std::unique_ptr<View>> view = View::Open(options, log);
+  ASSERT_TRUE(view) << view.error().message;
+  const auto poll = [&](SDL_GameControllerButton button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.button = static_cast<uint8_t>(button);
+    e.cbutton.state = SDL_PRESSED;
+    EXPECT_EQ(SDL_PushEvent(&e), 1);
+    return (*view)->PollEvents().input;
+  };
+  SettingsPanel panel(kScreen);
+  SettingsState settings;
+  WindowSource source;
+  Input f1 = KeysDown({Key::F1});
+  panel.Take(f1, settings);
+  for (SDL_GameControllerButton button :
+       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+        SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+        SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_DPAD_UP,
+        SDL_CONTROLLER_BUTTON_START})
+    TakeWindowInput(poll(button), true, panel, settings, source);
+  EXPECT_TRUE(panel.open()) << "Start is the panel's while it is open";
+  EXPECT_EQ(panel.focus(), RowNamed("Mute"));
+  EXPECT_EQ(settings.wanted(), (Settings{.fullscreen = true, .effectsVolume = 90}));
+  TakeWindowInput(poll(SDL_CONTROLLER_BUTTON_B), true, panel, settings, source);
+  EXPECT_FALSE(panel.open()) << "B is the back key";
+  view->reset();
 }
 
 }  // namespace
