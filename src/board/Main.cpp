@@ -25,8 +25,9 @@ void Main::Fields(FieldList<Main>& f) {
   f.Add("_theRandomizePurcentToAppear", &Main::_theRandomizePurcentToAppear);
   f.Add("_randomizeGemEffectWhenMatch", &Main::_randomizeGemEffectWhenMatch);
   f.Add("RandomizeSound", &Main::RandomizeSound);
-  // Each attempt draws, so none can be cut: a count past the largest board's cells is refused,
-  // since the attempts that find no gem to take spin within one frame.
+  // Every attempt draws from the random source, so none can be cut without changing the game;
+  // attempts that find no gem to take follow one another in one frame, so a count past the
+  // largest board's cells is refused.
   f.Add("_theRandomizeNumberOfGems", &Main::_theRandomizeNumberOfGems)
       .AtMost(kMaxGridSide * kMaxGridSide);
   f.Add("_theChangeFateGem", &Main::_theChangeFateGem).Refuses(Component::RigidBody);
