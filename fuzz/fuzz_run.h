@@ -18,6 +18,7 @@
 #include "app/bot.h"
 #include "board/Main.h"
 #include "fuzz_support.h"
+#include "game/game.h"
 #include "game/invariants.h"
 #include "platform/engine.h"
 
@@ -99,7 +100,8 @@ class FuzzedRun {
   // One frame with the bot's input, then the checks; false once the game quit.
   bool Step() {
     engine_->Step(bot_.Next(*engine_));
-    if (const std::optional<Breach> breach = checker_.AfterFrame(*engine_)) {
+    const std::optional<Breach> breach = checker_.AfterFrame(*engine_);
+    if (breach && !ScoreFallsByDesign(*breach)) {
       std::fprintf(stderr, "invariant broken: %s\n", breach->Message().c_str());
       std::abort();
     }
@@ -109,6 +111,13 @@ class FuzzedRun {
   Engine& engine() { return *engine_; }
 
  private:
+  // Points that count down make the score fall, as --check reports; with a negative
+  // increment that is the values' doing, not the game's, and the other checks still run first.
+  bool ScoreFallsByDesign(const Breach& breach) const {
+    const Main* main = FindBehaviour<Main>(engine_->world);
+    return breach.invariant == Invariant::ScoreNeverFalls && main && main->_scoreIncrement < 0;
+  }
+
   explicit FuzzedRun(std::vector<FieldOverride> overrides) : store_(Store::InMemory()), bot_(kBot) {
     log_.SetQuiet(true);
     const Vec2 screen = Camera{}.screen;

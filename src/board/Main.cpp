@@ -10,60 +10,69 @@ namespace gemtide {
 
 void Main::Fields(FieldList<Main>& f) {
   f.Add("_indicator", &Main::_indicator);
-  f.Add("_listOfGems", &Main::_listOfGems).NonEmpty();  // the refill picks from it
-  f.Add("_emptyGameobject", &Main::_emptyGameobject);
+  // What stands in a cell is placed by tweens alone: a rigid body would take it out of its cell.
+  // The refill picks from the list.
+  f.Add("_listOfGems", &Main::_listOfGems).NonEmpty().Refuses(Component::RigidBody);
+  // A marker is told from everything else by its name alone.
+  f.Add("_emptyGameobject", &Main::_emptyGameobject).Exclusive().Refuses(Component::RigidBody);
   f.Add("_canTransitDiagonally", &Main::_canTransitDiagonally);
   // Each cell holds a scene object: 256 x 256 of them take some 600 MB.
   f.Add("_gridWidth", &Main::_gridWidth).AtLeast(0).AtMost(kMaxGridSide);
   f.Add("_gridHeight", &Main::_gridHeight).AtLeast(0).AtMost(kMaxGridSide);
-  f.Add("_theJokerGem", &Main::_theJokerGem);
+  f.Add("_theJokerGem", &Main::_theJokerGem).Refuses(Component::RigidBody);
   f.Add("_theJokerGemPurcentToAppear", &Main::_theJokerGemPurcentToAppear);
-  f.Add("_theRandomizeGem", &Main::_theRandomizeGem);
+  f.Add("_theRandomizeGem", &Main::_theRandomizeGem).Refuses(Component::RigidBody);
   f.Add("_theRandomizePurcentToAppear", &Main::_theRandomizePurcentToAppear);
   f.Add("_randomizeGemEffectWhenMatch", &Main::_randomizeGemEffectWhenMatch);
   f.Add("RandomizeSound", &Main::RandomizeSound);
-  f.Add("_theRandomizeNumberOfGems", &Main::_theRandomizeNumberOfGems);
-  f.Add("_theChangeFateGem", &Main::_theChangeFateGem);
+  // Every attempt draws from the random source, so none can be cut without changing the game;
+  // attempts that find no gem to take follow one another in one frame, so a count past the
+  // largest board's cells is refused.
+  f.Add("_theRandomizeNumberOfGems", &Main::_theRandomizeNumberOfGems)
+      .AtMost(kMaxGridSide * kMaxGridSide);
+  f.Add("_theChangeFateGem", &Main::_theChangeFateGem).Refuses(Component::RigidBody);
   f.Add("_theChangeFatePurcentToAppear", &Main::_theChangeFatePurcentToAppear);
   f.Add("_changeFateGemEffectWhenMatch", &Main::_changeFateGemEffectWhenMatch);
   f.Add("ChangeFateSound", &Main::ChangeFateSound);
-  f.Add("_theFlappyBirdGem", &Main::_theFlappyBirdGem);
+  f.Add("_theFlappyBirdGem", &Main::_theFlappyBirdGem).Refuses(Component::RigidBody);
   f.Add("_theFlappyBirdPurcentToAppear", &Main::_theFlappyBirdPurcentToAppear);
   f.Add("_flappyBirdGemEffectWhenMatch", &Main::_flappyBirdGemEffectWhenMatch);
   f.Add("FlappySound", &Main::FlappySound);
   f.Add("_theFlappyBirdStartingPosition", &Main::_theFlappyBirdStartingPosition);
   f.Add("_theFlappyBirdCharacter", &Main::_theFlappyBirdCharacter);
   f.Add("_flappyBirdCharacterXVelocity", &Main::_flappyBirdCharacterXVelocity);
-  f.Add("_theResetimeGem", &Main::_theResetimeGem);
+  f.Add("_theResetimeGem", &Main::_theResetimeGem).Refuses(Component::RigidBody);
   f.Add("_theResetimePurcentToAppear", &Main::_theResetimePurcentToAppear);
   f.Add("_theResetimeGemEffectWhenMatch", &Main::_theResetimeGemEffectWhenMatch);
   f.Add("ResetTimeSound", &Main::ResetTimeSound);
   f.Add("_theResetimeAmount", &Main::_theResetimeAmount);
-  f.Add("_theBlackHoleGem", &Main::_theBlackHoleGem);
+  f.Add("_theBlackHoleGem", &Main::_theBlackHoleGem).Refuses(Component::RigidBody);
   f.Add("_theBlackHolePurcentToAppear", &Main::_theBlackHolePurcentToAppear);
   f.Add("_theBlackHoleGemEffectWhenMatch", &Main::_theBlackHoleGemEffectWhenMatch);
   f.Add("BlackHoleSound", &Main::BlackHoleSound);
   f.Add("_theBlackHoleToAnimate", &Main::_theBlackHoleToAnimate);
   f.Add("_theBlackNumberOfGemsToAspire", &Main::_theBlackNumberOfGemsToAspire);
-  f.Add("_theBombGem", &Main::_theBombGem);
+  f.Add("_theBombGem", &Main::_theBombGem).Refuses(Component::RigidBody);
   f.Add("_theBombPurcentToAppear", &Main::_theBombPurcentToAppear);
   f.Add("_theBombGemEffectWhenMatch", &Main::_theBombGemEffectWhenMatch);
   f.Add("BombermanSound", &Main::BombermanSound);
   f.Add("_theBombExplosion", &Main::_theBombExplosion);
   f.Add("_theBombNumberOfGemsToExplode", &Main::_theBombNumberOfGemsToExplode);
-  f.Add("_theFreezeGem", &Main::_theFreezeGem);
+  f.Add("_theFreezeGem", &Main::_theFreezeGem).Refuses(Component::RigidBody);
   f.Add("_theFreezePurcentToAppear", &Main::_theFreezePurcentToAppear);
   f.Add("_theFreezeGemEffectWhenMatch", &Main::_theFreezeGemEffectWhenMatch);
   f.Add("FreezeSound", &Main::FreezeSound);
   f.Add("_theFreezeEffect", &Main::_theFreezeEffect);
   f.Add("_theFreezeTimeToStay", &Main::_theFreezeTimeToStay);
-  f.Add("_theFreezeNumberOfGems", &Main::_theFreezeNumberOfGems);
-  f.Add("_theIncreasetimeGem", &Main::_theIncreasetimeGem);
+  // Rings past the board's edge freeze nothing but still wait, so none can be cut: a count past
+  // the largest board's side is refused.
+  f.Add("_theFreezeNumberOfGems", &Main::_theFreezeNumberOfGems).AtMost(kMaxGridSide);
+  f.Add("_theIncreasetimeGem", &Main::_theIncreasetimeGem).Refuses(Component::RigidBody);
   f.Add("_theIncreasetimePurcentToAppear", &Main::_theIncreasetimePurcentToAppear);
   f.Add("_theIncreasetimeGemEffectWhenMatch", &Main::_theIncreasetimeGemEffectWhenMatch);
   f.Add("IncreaseTimeSound", &Main::IncreaseTimeSound);
   f.Add("_theIncreasetimeAmount", &Main::_theIncreasetimeAmount);
-  f.Add("_theBlindnessGem", &Main::_theBlindnessGem);
+  f.Add("_theBlindnessGem", &Main::_theBlindnessGem).Refuses(Component::RigidBody);
   f.Add("_theBlindnessPurcentToAppear", &Main::_theBlindnessPurcentToAppear);
   f.Add("_theBlindnessGemEffectWhenMatch", &Main::_theBlindnessGemEffectWhenMatch);
   f.Add("BlindnessSound", &Main::BlindnessSound);

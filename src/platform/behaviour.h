@@ -49,10 +49,14 @@ struct FieldInfo {
   FieldKind kind;
   std::function<void*(Behaviour&)> address;  // the member inside a behaviour of the class
   // Constraints the loader checks on every value it sets, from the file or from --set.
-  std::optional<double> atLeast;  // Int and Float: the smallest value allowed
-  std::optional<double> atMost;   // Int and Float: the largest value allowed
-  bool nonEmpty = false;          // String and TemplateList: at least one character or item
-  std::vector<Component> needs;   // Object and Template: what the one it names must carry
+  std::optional<double> atLeast;   // Int and Float: the smallest value allowed
+  std::optional<double> atMost;    // Int and Float: the largest value allowed
+  bool nonEmpty = false;           // String and TemplateList: at least one character or item
+  std::vector<Component> needs;    // Object, Template and TemplateList: what each named carries
+  std::vector<Component> refuses;  // the same kinds: what none of them may carry
+  // Template: no other template field names the same template, and no placed object has its
+  // name (the game may copy one), so that its instances' name tells them from all others.
+  bool exclusive = false;
 };
 
 // A public operation without arguments that scene data may bind to a press.
@@ -105,9 +109,20 @@ class FieldConstraints {
     field_.nonEmpty = true;
     return *this;
   }
-  FieldConstraints& Needs(Component component) requires(std::is_same_v<M, ObjectRef> ||
-                                                        std::is_same_v<M, TemplateRef>) {
+  FieldConstraints& Needs(Component component) requires(
+      std::is_same_v<M, ObjectRef> || std::is_same_v<M, TemplateRef> ||
+      std::is_same_v<M, std::vector<TemplateRef>>) {
     field_.needs.push_back(component);
+    return *this;
+  }
+  FieldConstraints& Refuses(Component component) requires(
+      std::is_same_v<M, ObjectRef> || std::is_same_v<M, TemplateRef> ||
+      std::is_same_v<M, std::vector<TemplateRef>>) {
+    field_.refuses.push_back(component);
+    return *this;
+  }
+  FieldConstraints& Exclusive() requires(std::is_same_v<M, TemplateRef>) {
+    field_.exclusive = true;
     return *this;
   }
 

@@ -11,11 +11,20 @@
 
 namespace gemtide {
 
-// The components scene data can be asked to give an object that a behaviour reads them from
-// (FieldConstraints::Needs); the loader refuses wiring that lacks one.
-enum class Component { Sprite, Text };
+// The components a behaviour's field may ask of what it names: one it reads
+// (FieldConstraints::Needs), or one it cannot have (FieldConstraints::Refuses, a rigid body on
+// what tweens place: the physics would move it too). The loader refuses wiring that breaks one.
+enum class Component { Sprite, Text, RigidBody };
 constexpr std::string_view ComponentName(Component component) {
-  return component == Component::Sprite ? "sprite" : "text label";
+  switch (component) {
+    case Component::Sprite:
+      return "sprite";
+    case Component::Text:
+      return "text label";
+    case Component::RigidBody:
+      return "rigid body";
+  }
+  return "component";
 }
 
 struct SpriteRenderer {

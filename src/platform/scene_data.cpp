@@ -305,6 +305,7 @@ std::vector<Component> CarriedBy(const ObjectDesc& desc) {
   std::vector<Component> carried;
   if (desc.sprite) carried.push_back(Component::Sprite);
   if (desc.text) carried.push_back(Component::Text);
+  if (desc.body || desc.body3d) carried.push_back(Component::RigidBody);
   return carried;
 }
 
@@ -316,6 +317,19 @@ std::optional<std::string> Lacking(const std::vector<Component>& needs,
     if (std::ranges::find(carried, component) == carried.end())
       return "the " + std::string(kind) + " " + Quoted(name) + " has no " +
              std::string(ComponentName(component));
+  return std::nullopt;
+}
+
+// What a wired object or template lacks of the field's needs, or carries of what it refuses,
+// worded for a fault; none when it fits.
+std::optional<std::string> Unfit(const FieldInfo& field, const std::vector<Component>& carried,
+                                 std::string_view kind, const std::string& name) {
+  if (std::optional<std::string> lacking = Lacking(field.needs, carried, kind, name))
+    return lacking;
+  for (const Component component : field.refuses)
+    if (std::ranges::find(carried, component) != carried.end())
+      return "the " + std::string(kind) + " " + Quoted(name) + " has a " +
+             std::string(ComponentName(component)) + ", which this field cannot take";
   return std::nullopt;
 }
 
@@ -375,18 +389,30 @@ class SceneReader {
     }
     // The game reads the components its fields need from what they name, without looking.
     for (const Wiring& wiring : wirings_) {
-      const std::optional<std::string> lacking =
+      const std::optional<std::string> unfit =
           wiring.isTemplate
-              ? Lacking(*wiring.needs, CarriedBy(scene_.templates.find(wiring.name)->second->root),
-                        "template", wiring.name)
-              : Lacking(*wiring.needs, placed_.find(wiring.name)->second, "placed object",
-                        wiring.name);
-      if (lacking) Fail(wiring.at, *lacking);
+              ? Unfit(*wiring.info, CarriedBy(scene_.templates.find(wiring.name)->second->root),
+                      "template", wiring.name)
+              : Unfit(*wiring.info, placed_.find(wiring.name)->second, "placed object",
+                      wiring.name);
+      if (unfit) Fail(wiring.at, *unfit);
     }
+    for (const Wiring& wiring : wirings_)
+      if (wiring.info->exclusive) CheckExclusive(wiring);
     return std::move(scene_);
   }
 
  private:
+  // What one field names: one per name, a template list's items each.
+  struct Wiring {
+    size_t behaviour;       // the count of behaviours read when its field was
+    size_t index;           // of the field in its class
+    const FieldInfo* info;  // the registry's, which outlives the reader
+    bool isTemplate;        // else a placed object
+    std::string name;       // of what the field names
+    std::string at;
+  };
+
   void ReadSounds(const Json& sounds, const std::string& at) {
     if (!sounds.is_object()) Unexpected(at, "an object of sound recipes by name", sounds);
     for (const auto& item : sounds.items()) {
@@ -452,6 +478,17 @@ class SceneReader {
       clipNames_.emplace_back(desc.sprite->clip, Within(Within(where, "sprite"), "clip"));
     if (desc.particles && !desc.particles->clip.empty())
       clipNames_.emplace_back(desc.particles->clip, Within(Within(where, "particles"), "clip"));
+  }
+
+  // The game tells the field's instances from all others by their name alone.
+  void CheckExclusive(const Wiring& wiring) const {
+    if (placed_.contains(wiring.name))
+      Fail(wiring.at, "a placed object is also named " + Quoted(wiring.name) +
+                          ", and copies of it would pass for the template's instances");
+    for (const Wiring& other : wirings_)
+      if (&other != &wiring && other.isTemplate && other.name == wiring.name)
+        Fail(wiring.at, "the template " + Quoted(wiring.name) + " is also named by " + other.at +
+                            ", and this field needs a template of its own");
   }
 
   // The bound operation must be one the object's own behaviour of that class offers.
@@ -524,6 +561,10 @@ class SceneReader {
   void SetField(BehaviourDesc& desc, size_t index, const Json& value, const std::string& at) {
     const FieldInfo& field = desc.entry->fields[index];
     void* address = field.address(*desc.prototype);
+    // An override replaces what the file named.
+    std::erase_if(wirings_, [&](const Wiring& w) {
+      return w.behaviour == behavioursRead_ && w.index == index;
+    });
     switch (field.kind) {
       case FieldKind::Int:
         Read(value, *static_cast<int*>(address), at);
@@ -542,7 +583,7 @@ class SceneReader {
         break;
       case FieldKind::Template:
         *static_cast<TemplateRef*>(address) = ReadTemplate(value, at);
-        Wire(desc, index, true, value.get<std::string>(), at);
+        Wire(field, index, true, value.get<std::string>(), at);
         break;
       case FieldKind::Object:
         // The engine finds the object by this name when it builds the scene.
@@ -550,7 +591,7 @@ class SceneReader {
         objectNames_.emplace_back(value.get<std::string>(), at);
         std::erase_if(desc.objectFields, [index](const auto& f) { return f.first == index; });
         desc.objectFields.emplace_back(index, value.get<std::string>());
-        Wire(desc, index, false, value.get<std::string>(), at);
+        Wire(field, index, false, value.get<std::string>(), at);
         break;
       case FieldKind::Sound:
         static_cast<Sound*>(address)->name = KnownName(value, scene_.sounds, "sound", at);
@@ -558,8 +599,11 @@ class SceneReader {
       case FieldKind::TemplateList: {
         if (!value.is_array()) Unexpected(at, "an array of template names", value);
         std::vector<TemplateRef> list;
-        for (size_t i = 0; i < value.size(); ++i)
-          list.push_back(ReadTemplate(value[i], Within(at, "item " + std::to_string(i))));
+        for (size_t i = 0; i < value.size(); ++i) {
+          const std::string itemAt = Within(at, "item " + std::to_string(i));
+          list.push_back(ReadTemplate(value[i], itemAt));
+          Wire(field, index, true, value[i].get<std::string>(), itemAt);
+        }
         *static_cast<std::vector<TemplateRef>*>(address) = std::move(list);
         break;
       }
@@ -568,16 +612,11 @@ class SceneReader {
       Unexpected(at, *expected, value);
   }
 
-  // A field that needs components of what it names is checked once the whole file is read
-  // (templates and objects may come later); an override replaces the file's value.
-  void Wire(const BehaviourDesc& desc, size_t field, bool isTemplate, std::string name,
+  // What a field names is checked against its constraints once the whole file is read
+  // (templates and objects may come later).
+  void Wire(const FieldInfo& field, size_t index, bool isTemplate, std::string name,
             const std::string& at) {
-    const std::vector<Component>& needs = desc.entry->fields[field].needs;
-    if (needs.empty()) return;
-    std::erase_if(wirings_, [&](const Wiring& w) {
-      return w.behaviour == behavioursRead_ && w.field == field;
-    });
-    wirings_.push_back({behavioursRead_, field, &needs, isTemplate, std::move(name), at});
+    wirings_.push_back({behavioursRead_, index, &field, isTemplate, std::move(name), at});
   }
 
   TemplateRef ReadTemplate(const Json& v, const std::string& at) const {
@@ -588,14 +627,6 @@ class SceneReader {
   std::vector<PreparedOverride> overrides_;
   SceneData scene_;
   std::vector<std::shared_ptr<Template>> declared_;  // file order; named before any is read
-  struct Wiring {
-    size_t behaviour;  // the count of behaviours read when its field was
-    size_t field;
-    const std::vector<Component>* needs;  // the registry's, which outlives the reader
-    bool isTemplate;                      // else a placed object
-    std::string name;                     // of what the field names
-    std::string at;
-  };
 
   // Placed objects by name, with the components they carry.
   std::map<std::string, std::vector<Component>, std::less<>> placed_;

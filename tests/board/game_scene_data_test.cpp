@@ -132,11 +132,59 @@ TEST_F(GameSceneDataTest, EveryBadSetOptionIsNamed) {
       {"Main._BestScore=Tutorial", R"(: the placed object "Tutorial" has no text label)"},
       {"Main._CurrentLevel=LevelBar", R"(: the placed object "LevelBar" has no text label)"},
       {"Main._BestLevel=TimeIsUp", R"(: the placed object "TimeIsUp" has no text label)"},
+      // Counts whose every step draws or waits, so that none can be cut: past every board.
+      {"Main._theRandomizeNumberOfGems=65537", ": expected at most 65536, got 65537"},
+      {"Main._theRandomizeNumberOfGems=2147483647", ": expected at most 65536, got 2147483647"},
+      {"Main._theFreezeNumberOfGems=257", ": expected at most 256, got 257"},
+      {"Main._theFreezeNumberOfGems=2147483647", ": expected at most 256, got 2147483647"},
+      // A marker's template is named by nothing else.
+      {"Main._emptyGameobject=ResetTimeEffect",
+       R"(: the template "ResetTimeEffect" is also named by object "Board", behaviour Main, )"
+       R"(field "_theResetimeGemEffectWhenMatch", and this field needs a template of its own)"},
+      {"Main._emptyGameobject=CountDown",
+       R"(: the template "CountDown" is also named by object "Board", behaviour Main, )"
+       R"(field "_CountDown", and this field needs a template of its own)"},
+      {"Main._emptyGameobject=Red",
+       R"(: the template "Red" is also named by object "Board", behaviour Main, )"
+       R"(field "_listOfGems", item 0, and this field needs a template of its own)"},
+      {R"(Main._listOfGems=["Red","Bird"])",
+       R"(, item 1: the template "Bird" has a rigid body, which this field cannot take)"},
   };
   for (const auto& c : cases) {
     Result<SceneData> scene = Parse(game, {c.set});
     ASSERT_FALSE(scene.ok()) << c.set;
     EXPECT_EQ(scene.error().message, "scenes/Game.json: --set " + c.set + c.message);
+  }
+}
+
+TEST_F(GameSceneDataTest, CountsUpToThoseOfTheLargestBoardLoad) {
+  Result<SceneData> scene =
+      Parse(game, {"Main._theRandomizeNumberOfGems=65536", "Main._theFreezeNumberOfGems=256"});
+  EXPECT_TRUE(scene.ok()) << scene.error().message;
+}
+
+// An effect wired to the marker's template: its copies would pass for markers off the board.
+TEST_F(GameSceneDataTest, AnotherFieldNamingTheMarkersTemplateIsRefusedAtTheMarkersField) {
+  Result<SceneData> scene = Parse(game, {"Main._particleEffectWhenMatch=Empty"});
+  ASSERT_FALSE(scene.ok());
+  EXPECT_EQ(scene.error().message,
+            std::string(kAtMain) +
+                R"(, field "_emptyGameobject": the template "Empty" is also named by --set )"
+                "Main._particleEffectWhenMatch=Empty, and this field needs a template of its own");
+}
+
+// The board places gems and markers by tweens; the physics would pull a body out of its cell.
+TEST_F(GameSceneDataTest, EveryFieldOfWhatStandsInACellRefusesARigidBody) {
+  for (const char* field :
+       {"_emptyGameobject", "_theJokerGem", "_theRandomizeGem", "_theChangeFateGem",
+        "_theFlappyBirdGem", "_theResetimeGem", "_theBlackHoleGem", "_theBombGem", "_theFreezeGem",
+        "_theIncreasetimeGem", "_theBlindnessGem"}) {
+    const std::string set = "Main." + std::string(field) + "=Bird";
+    Result<SceneData> scene = Parse(game, {set});
+    ASSERT_FALSE(scene.ok()) << set;
+    EXPECT_EQ(scene.error().message, "scenes/Game.json: --set " + set +
+                                         R"(: the template "Bird" has a rigid body, which this )"
+                                         "field cannot take");
   }
 }
 

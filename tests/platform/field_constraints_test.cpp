@@ -204,5 +204,132 @@ TEST_F(WiringTest, TheFirstObjectPlacedOfANameIsTheOneChecked) {
   EXPECT_FALSE(Parse(scene).ok()) << "a later Picture with text is not the one wired";
 }
 
+// A field whose instances are told apart by name, fields that place what they name by tweens,
+// and a second class naming templates from inside a template.
+class Marked : public Behaviour {
+ public:
+  TemplateRef marker;
+  TemplateRef effect;
+  std::vector<TemplateRef> pieces;
+
+  static void Fields(FieldList<Marked>& f) {
+    f.Add("_marker", &Marked::marker).Exclusive().Refuses(Component::RigidBody);
+    f.Add("_effect", &Marked::effect);
+    f.Add("_pieces", &Marked::pieces).Refuses(Component::RigidBody);
+  }
+};
+
+class Spawner : public Behaviour {
+ public:
+  TemplateRef spawn;
+
+  static void Fields(FieldList<Spawner>& f) { f.Add("_spawn", &Spawner::spawn); }
+};
+
+// Each template named once; "Falling" and "Drifting" carry a body, as a bird would.
+constexpr std::string_view kMarkedScene = R"({
+  "name": "Game",
+  "templates": [{"name": "Mark"}, {"name": "Spark"}, {"name": "Gem"}, {"name": "Shot"},
+                {"name": "Falling", "rigidbody": {}},
+                {"name": "Drifting", "rigidbody3d": {"velocity": [1, 0, 0]}},
+                {"name": "Gun", "behaviours": [{"type": "Spawner", "fields": {"_spawn": "Shot"}}]}],
+  "objects": [{"name": "Board", "behaviours": [{"type": "Marked", "fields":
+                {"_marker": "Mark", "_effect": "Spark", "_pieces": ["Gem"]}}]},
+              {"name": "Panel", "children": [{"name": "Title"}]}]
+})";
+
+class ExclusiveWiringTest : public testing::Test {
+ protected:
+  ExclusiveWiringTest() {
+    registry.Add<Marked>("Marked");
+    registry.Add<Spawner>("Spawner");
+  }
+  Result<SceneData> Parse(const nlohmann::json& scene, const std::vector<std::string>& sets) {
+    std::vector<FieldOverride> overrides;
+    for (const std::string& set : sets) overrides.push_back(ParseFieldOverride(set).value());
+    return ParseScene(scene.dump(), "scenes/Game.json", registry, overrides);
+  }
+  static nlohmann::json Scene() { return nlohmann::json::parse(kMarkedScene); }
+
+  BehaviourRegistry registry;
+};
+
+TEST_F(ExclusiveWiringTest, ATemplateNamedOnceAndFreeOfBodiesLoads) {
+  Result<SceneData> scene = Parse(Scene(), {});
+  ASSERT_TRUE(scene.ok()) << scene.error().message;
+}
+
+TEST_F(ExclusiveWiringTest, AnyOtherNamingOfTheTemplateIsRefusedNamingBoth) {
+  constexpr std::string_view kAtMarker = R"(object "Board", behaviour Marked, field "_marker")";
+  const struct {
+    std::vector<std::string> sets;
+    std::string message;  // after the file's name
+  } cases[] = {
+      {{"Marked._effect=Mark"},
+       std::string(kAtMarker) +
+           R"(: the template "Mark" is also named by --set Marked._effect=Mark, and this field )"
+           "needs a template of its own"},
+      {{R"(Marked._pieces=["Gem","Mark"])"},
+       std::string(kAtMarker) + R"(: the template "Mark" is also named by --set )"
+                                R"(Marked._pieces=["Gem","Mark"], item 1, and this field needs a )"
+                                "template of its own"},
+      {{"Marked._marker=Spark"},
+       R"(--set Marked._marker=Spark: the template "Spark" is also named by object "Board", )"
+       R"(behaviour Marked, field "_effect", and this field needs a template of its own)"},
+      // Another class, inside a template: its copies are made all the same.
+      {{"Marked._marker=Shot"},
+       R"(--set Marked._marker=Shot: the template "Shot" is also named by template "Gun", )"
+       R"(behaviour Spawner, field "_spawn", and this field needs a template of its own)"},
+  };
+  for (const auto& c : cases) {
+    Result<SceneData> scene = Parse(Scene(), c.sets);
+    ASSERT_FALSE(scene.ok()) << c.sets[0];
+    EXPECT_EQ(scene.error().message, "scenes/Game.json: " + c.message);
+  }
+}
+
+TEST_F(ExclusiveWiringTest, AnOverrideTakesBackTheFilesOtherNaming) {
+  nlohmann::json scene = Scene();
+  scene["objects"][0]["behaviours"][0]["fields"]["_effect"] = "Mark";
+  EXPECT_FALSE(Parse(scene, {}).ok());
+  Result<SceneData> fixed = Parse(scene, {"Marked._effect=Spark"});
+  EXPECT_TRUE(fixed.ok()) << fixed.error().message;
+}
+
+// A placed object of the template's name, even deep in the tree, has copies of that name.
+TEST_F(ExclusiveWiringTest, APlacedObjectOfTheTemplatesNameIsRefused) {
+  for (const std::string pointer : {"/objects/-", "/objects/1/children/-"}) {
+    const nlohmann::json add = {{"op", "add"}, {"path", pointer}, {"value", {{"name", "Mark"}}}};
+    Result<SceneData> scene = Parse(Scene().patch(nlohmann::json::array({add})), {});
+    ASSERT_FALSE(scene.ok()) << pointer;
+    EXPECT_EQ(scene.error().message,
+              R"(scenes/Game.json: object "Board", behaviour Marked, field "_marker": a placed )"
+              R"(object is also named "Mark", and copies of it would pass for the template's )"
+              "instances")
+        << pointer;
+  }
+}
+
+TEST_F(ExclusiveWiringTest, ATemplateWithAnyRigidBodyIsRefusedWhereTweensPlace) {
+  const struct {
+    std::string set;
+    std::string message;  // after the option
+  } cases[] = {
+      {"Marked._marker=Falling", R"(: the template "Falling" has a rigid body)"},
+      {"Marked._marker=Drifting", R"(: the template "Drifting" has a rigid body)"},
+      {R"(Marked._pieces=["Gem","Falling"])",
+       R"(, item 1: the template "Falling" has a rigid body)"},
+  };
+  for (const auto& c : cases) {
+    Result<SceneData> scene = Parse(Scene(), {c.set});
+    ASSERT_FALSE(scene.ok()) << c.set;
+    EXPECT_EQ(scene.error().message,
+              "scenes/Game.json: --set " + c.set + c.message + ", which this field cannot take");
+  }
+  // A field without the constraint takes one.
+  Result<SceneData> scene = Parse(Scene(), {"Marked._effect=Falling"});
+  EXPECT_TRUE(scene.ok()) << scene.error().message;
+}
+
 }  // namespace
 }  // namespace gemtide
