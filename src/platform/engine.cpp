@@ -177,7 +177,10 @@ void Engine::RunUpdates() {
   // Objects made during this pass are appended; they are not started, so they are skipped.
   for (size_t i = 0; i < objects.size(); ++i) {
     GameObject* object = objects[i].Get();
-    if (!object || object->removed() || !object->ActiveInHierarchy()) continue;
+    // Most objects (the gems) have no behaviour: they are passed before the walk up their
+    // parents.
+    if (!object || object->behaviours.empty() || object->removed() || !object->ActiveInHierarchy())
+      continue;
     for (size_t j = 0; j < object->behaviours.size(); ++j) {
       Behaviour* b = object->behaviours[j].get();
       if (b->started_ && b->enabled && !object->removed()) b->Update();
@@ -215,7 +218,8 @@ void Engine::RunGui() {
   const auto& objects = world.Objects();
   for (size_t i = 0; i < objects.size(); ++i) {
     GameObject* object = objects[i].Get();
-    if (!object || object->removed() || !object->ActiveInHierarchy()) continue;
+    if (!object || object->behaviours.empty() || object->removed() || !object->ActiveInHierarchy())
+      continue;
     for (auto& b : object->behaviours)
       if (b->started_ && b->enabled) b->OnGui();
   }

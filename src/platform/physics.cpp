@@ -137,6 +137,7 @@ struct Physics::Impl {
   std::vector<GameObject*> objects;  // the world's objects as of the last Refresh
   size_t seenCount = 0;              // World::Objects() length and last creation at that time
   uint64_t seenLast = kNoCreation;
+  size_t dynamicCount = 0;          // records with Box2D bodies
   bool proxiesMoved = false;        // Box2D owes a step to its broad phase
   std::vector<GameObject*> moving;  // dynamic objects of the current step
 };
@@ -177,8 +178,10 @@ void Physics::Impl::SyncMoving() {
   Refresh();
   moving.clear();
   for (GameObject* object : objects) {
+    // A static one waits for the next query; only dynamic records need a look-up.
+    if (!object->body && dynamicCount == 0) continue;
     const Record* record = Known(object->Self());
-    if (!(record && record->body) && !object->body) continue;  // static: the next query's
+    if (!(record && record->body) && !object->body) continue;
     if (!record || object->transformChanged) SyncObject(*object);
     if ((record = Known(object->Self())) && record->body) moving.push_back(object);
   }
@@ -202,7 +205,10 @@ void Physics::Impl::SyncObject(GameObject& object) {
   if (dynamic != (record.body != nullptr)) {
     if (record.proxy != b2_nullNode) statics.DestroyProxy(record.proxy);
     record.proxy = b2_nullNode;
-    if (record.body) physicsWorld.DestroyBody(record.body);
+    if (record.body) {
+      physicsWorld.DestroyBody(record.body);
+      --dynamicCount;
+    }
     record.body = nullptr;
     record.shape.reset();
     record.area = 0;
@@ -213,6 +219,7 @@ void Physics::Impl::SyncObject(GameObject& object) {
       def.userData.pointer = self.slot();
       record.body = physicsWorld.CreateBody(&def);
       record.body->SetType(b2_dynamicBody);
+      ++dynamicCount;
     }
   }
 
@@ -350,7 +357,10 @@ GameObject* Physics::Impl::Query(b2Vec2 point) const {
 }
 
 void Physics::Impl::Destroy(Record& record) {
-  if (record.body) physicsWorld.DestroyBody(record.body);
+  if (record.body) {
+    physicsWorld.DestroyBody(record.body);
+    --dynamicCount;
+  }
   if (record.proxy != b2_nullNode) statics.DestroyProxy(record.proxy);
   // Field by field: the shapes keep their storage, which Box2D leaves unset until it is built.
   record.live = false;
