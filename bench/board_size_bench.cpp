@@ -17,6 +17,8 @@ namespace {
 constexpr int kWarmUpFrames = 600;
 constexpr int kPlayedFrames = 3600;
 constexpr uint64_t kSeed = 5;
+// Long enough for the first cascades of the largest board to end.
+constexpr int kSettleFrames = 1800;
 
 struct SizedGame {
   Log log;
@@ -54,6 +56,21 @@ void BoardFrame(benchmark::State& state) {
   for (auto _ : state) game.engine->Step(inputs[next++]);  // as many iterations as frames
   state.counters["cells"] = width * height;
 }
+// The same boards in play at rest: no press, the board still, the idle effect playing.
+void BoardFrameAtRest(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  SizedGame game(width, height);
+  for (int i = 0; i < kSettleFrames; ++i) game.engine->Step({});
+  for (auto _ : state) game.engine->Step({});
+  state.counters["cells"] = width * height;
+}
+BENCHMARK(BoardFrameAtRest)
+    ->Args({8, 9})
+    ->Args({16, 18})
+    ->Args({32, 36})
+    ->Args({64, 72})
+    ->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BoardFrame)
     ->Args({8, 9})
     ->Args({16, 18})
