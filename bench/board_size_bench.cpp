@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/bot.h"
+#include "board/Main.h"
 #include "game_engine.h"
 
 namespace gemtide {
@@ -69,6 +70,33 @@ BENCHMARK(BoardFrameAtRest)
     ->Args({16, 18})
     ->Args({32, 36})
     ->Args({64, 72})
+    ->Unit(benchmark::kMicrosecond);
+
+// The frame in which the whole board goes at once, as change fate clears it: every gem is
+// cleared, shown going and replaced, and the new gems get their bodies and slides.
+void BoardClearedAtOnce(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  SizedGame game(width, height);
+  game.engine->Step({});  // builds the scene
+  Main* main = FindBehaviour<Main>(game.engine->world);
+  auto settle = [&] {
+    for (int i = 0; i < kSettleFrames && (i < 60 || main->IsBoardBusy()); ++i)
+      game.engine->Step({});
+  };
+  settle();
+  for (auto _ : state) {
+    main->_thePlayingEffect = thePlayingEffect::ChangeFate;
+    game.engine->Step({});
+    state.PauseTiming();
+    settle();
+    state.ResumeTiming();
+  }
+  state.counters["cells"] = width * height;
+}
+BENCHMARK(BoardClearedAtOnce)
+    ->Args({8, 9})
+    ->Args({64, 72})
+    ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BoardFrame)

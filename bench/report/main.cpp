@@ -77,6 +77,8 @@ int Report(const std::vector<std::string>& args) {
       !add(frameTimesPath, ParseFrameTimes))
     return 2;
   all.insert(all.end(), figures.begin(), figures.end());
+  const std::vector<Figure> ratios = Ratios(*targets, all);
+  all.insert(all.end(), ratios.begin(), ratios.end());
 
   const std::vector<Row> rows = Compare(*targets, all);
   std::fputs(MarkdownTable(rows).c_str(), stdout);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,10 @@ struct Target {
   std::string what;  // what is measured, for a reader
   std::string unit;  // for benchmarks a time unit: "ns", "us" or "ms"
   std::optional<double> below, atLeast;  // neither: the figure is shown for information
+  // A figure made of two others: numerator / denominator / per ("ratio": [numerator,
+  // denominator], "per": n), as how much faster than the board a cost grows.
+  std::optional<std::pair<std::string, std::string>> ratio;
+  double per = 1;
   bool Bounded() const { return below || atLeast; }
 };
 
@@ -46,6 +51,9 @@ Result<std::vector<Figure>> ParseFrameTimes(const nlohmann::json& data);
 
 // "name=number unit" (the unit is optional).
 Result<Figure> ParseValue(const std::string& text);
+
+// The figures of the ratio targets whose two figures were both measured.
+std::vector<Figure> Ratios(const std::vector<Target>& targets, const std::vector<Figure>& figures);
 
 // Every target in its file's order, then every figure without a target.
 std::vector<Row> Compare(const std::vector<Target>& targets, const std::vector<Figure>& figures);
