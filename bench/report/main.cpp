@@ -83,6 +83,8 @@ int Report(const std::vector<std::string>& args) {
       !add(frameTimesPath, ParseFrameTimes))
     return 2;
   all.insert(all.end(), figures.begin(), figures.end());
+  const std::vector<Figure> ratios = Ratios(*targets, all);
+  all.insert(all.end(), ratios.begin(), ratios.end());
 
   const std::vector<Row> rows = Compare(*targets, all, peer);
   std::fputs(MarkdownTable(rows, peerNote).c_str(), stdout);

@@ -99,6 +99,18 @@ Result<std::vector<Target>> ParseTargets(const json& data) {
         return Error{named + ": \"peerAtMost\" needs the peer: \"withPeer\" cannot be false"};
       t.withPeer = true;
     }
+    if (entry.contains("ratio")) {
+      const json& ratio = entry["ratio"];
+      if (!ratio.is_array() || ratio.size() != 2 || !ratio[0].is_string() || !ratio[1].is_string())
+        return Error{where + " (" + t.name + "): \"ratio\" names two figures"};
+      t.ratio = {ratio[0].get<std::string>(), ratio[1].get<std::string>()};
+      if (entry.contains("per")) {
+        Result<double> per = Field<double>(entry, "per", where + " (" + t.name + ")");
+        if (!per) return per.error();
+        if (!(*per > 0)) return Error{where + " (" + t.name + "): \"per\" must be above 0"};
+        t.per = *per;
+      }
+    }
     targets.push_back(t);
   }
   return targets;
@@ -207,6 +219,26 @@ Status CheckPeerFigures(const std::vector<Target>& targets, const std::vector<Fi
                    "\""};
   }
   return Status::Ok();
+}
+
+std::vector<Figure> Ratios(const std::vector<Target>& targets, const std::vector<Figure>& figures) {
+  auto find = [&](const std::string& name) -> const Figure* {
+    const auto f = std::find_if(figures.begin(), figures.end(),
+                                [&](const Figure& f) { return f.name == name; });
+    return f == figures.end() ? nullptr : &*f;
+  };
+  std::vector<Figure> ratios;
+  for (const Target& t : targets) {
+    if (!t.ratio) continue;
+    const Figure* numerator = find(t.ratio->first);
+    const Figure* denominator = find(t.ratio->second);
+    // Figures in different units, or a zero, make no ratio: the row shows it as not measured.
+    if (!numerator || !denominator || numerator->unit != denominator->unit ||
+        denominator->value == 0)
+      continue;
+    ratios.push_back({t.name, numerator->value / denominator->value / t.per, t.unit});
+  }
+  return ratios;
 }
 
 std::vector<Row> Compare(const std::vector<Target>& targets, const std::vector<Figure>& figures,

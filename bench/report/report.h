@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,10 @@ struct Target {
   std::optional<double> below, atMost, atLeast;  // at most one; none: shown for information
   std::optional<double> peerAtMost;  // the most the figure may be, as a multiple of the peer's
   bool withPeer = false;             // the peer's figure is shown beside it (so with peerAtMost)
+  // A figure made of two others: numerator / denominator / per ("ratio": [numerator,
+  // denominator], "per": n), as how much faster than the board a cost grows.
+  std::optional<std::pair<std::string, std::string>> ratio;
+  double per = 1;
   bool OwnBound() const { return below || atMost || atLeast; }
   bool Bounded() const { return OwnBound() || peerAtMost; }
 };
@@ -59,6 +64,8 @@ Result<Figure> ParseValue(const std::string& text);
 
 // Each of the peer's figures names a target measured beside the peer, in that target's unit.
 Status CheckPeerFigures(const std::vector<Target>& targets, const std::vector<Figure>& peer);
+// The figures of the ratio targets whose two figures were both measured.
+std::vector<Figure> Ratios(const std::vector<Target>& targets, const std::vector<Figure>& figures);
 
 // Every target in its file's order, then every figure without a target.
 std::vector<Row> Compare(const std::vector<Target>& targets, const std::vector<Figure>& figures,

@@ -141,9 +141,10 @@ Input Bot::AtScoreBoard(const Engine& engine, const Main& main) {
 Input Bot::Move(const Engine& engine, const Main& main) {
   // A move waits for the board at rest, no swap under way and no run left for the match step.
   if (main._SecondObject || main.IsBoardBusy()) return {};
-  const BoardView board = main.ViewOf(main._arrayOfShapes);
-  if (LongestRun(board) > 0 || Waiting(Situation::Play)) return {};
-  const std::vector<SwapMove> swaps = ValidSwaps(board, main._canTransitDiagonally);
+  const BoardSearch& search = Search(main.ViewOf(main._arrayOfShapes), main._canTransitDiagonally);
+  const BoardView& board = search.board;
+  if (search.longest > 0 || Waiting(Situation::Play)) return {};
+  const std::vector<SwapMove>& swaps = SearchedSwaps();
 
   if (const ObjectRef first = main._FirstObject) {
     // The second tap: the planned partner if the board still holds it, else the best one.
@@ -192,6 +193,21 @@ Input Bot::Move(const Engine& engine, const Main& main) {
   planned_ = chosen.b;
   WaitFrames(0, 2);
   return TapCell(engine, chosen.a);
+}
+
+const Bot::BoardSearch& Bot::Search(BoardView board, bool diagonal) {
+  if (!config_.reuseSearch || board != search_.board || diagonal != search_.diagonal) {
+    search_.longest = LongestRun(board);
+    search_.board = std::move(board);
+    search_.diagonal = diagonal;
+    search_.swaps.reset();
+  }
+  return search_;
+}
+
+const std::vector<SwapMove>& Bot::SearchedSwaps() {
+  if (!search_.swaps) search_.swaps = ValidSwaps(search_.board, search_.diagonal);
+  return *search_.swaps;
 }
 
 bool Bot::Waiting(Situation situation) {

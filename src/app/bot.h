@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct BotConfig {
   float restartShare = 0.1f;         // of the pauses, left by reloading the round
   float menuTripShare = 0.25f;       // of the finished rounds, left through the main menu
   int maxThinkFrames = 10;           // before each move, a wait of up to this many frames
+  // The board's runs and swaps are searched again only when the board changed; false searches
+  // every frame, as a check that the reuse changes no move.
+  bool reuseSearch = true;
 };
 
 struct BotStats {
@@ -50,6 +54,13 @@ class Bot {
 
  private:
   enum class Situation { Advert, Menu, Tutorial, Play, PauseMenu, ScoreBoard };
+  // What the last board read holds: its longest run, and the swaps that make one once asked.
+  struct BoardSearch {
+    BoardView board;
+    bool diagonal = false;
+    int longest = 0;
+    std::optional<std::vector<SwapMove>> swaps;
+  };
 
   Input CloseAdvert(const Engine& engine);
   Input InMenu(const Engine& engine);
@@ -57,6 +68,9 @@ class Bot {
   Input InPlay(const Engine& engine, const Main& main);
   Input AtScoreBoard(const Engine& engine, const Main& main);
   Input Move(const Engine& engine, const Main& main);
+  // The search of this board, made again only when it differs from the last one read.
+  const BoardSearch& Search(BoardView board, bool diagonal);
+  const std::vector<SwapMove>& SearchedSwaps();
   // True while a wait drawn on entering the situation, or set by the last action, runs.
   bool Waiting(Situation situation);
   void WaitFrames(int min, int max);
@@ -73,6 +87,7 @@ class Bot {
   // The second cell of the swap under way, and the gem the first tap selected.
   BoardCell planned_;
   ObjectRef plannedFirst_;
+  BoardSearch search_;
 };
 
 }  // namespace gemtide

@@ -178,10 +178,25 @@ void Main::ClearCell(Vec3 at, ObjectRef handled) {
 
 std::optional<std::pair<int, int>> Main::CellOf(ObjectRef object) const {
   if (!object) return std::nullopt;
-  for (int x = 0; x < static_cast<int>(_arrayOfShapes.size()); ++x)
-    for (int y = 0; y < static_cast<int>(_arrayOfShapes[x].size()); ++y)
-      if (_arrayOfShapes[x][y] == object) return std::pair{x, y};
-  return std::nullopt;
+  // The cell last seen holding the object, if it still does: each object stands in one cell,
+  // so that is the cell the search would find.
+  if (object.slot() < cellsOf_.size()) {
+    const CellOfObject& seen = cellsOf_[object.slot()];
+    if (seen.generation == object.generation() && CellAt(seen.x, seen.y) == object)
+      return std::pair{seen.x, seen.y};
+  }
+  // Else one pass over the grid notes where every object stands, the first cell of each last.
+  std::optional<std::pair<int, int>> found;
+  for (int x = static_cast<int>(_arrayOfShapes.size()) - 1; x >= 0; --x) {
+    for (int y = static_cast<int>(_arrayOfShapes[x].size()) - 1; y >= 0; --y) {
+      const ObjectRef& cell = _arrayOfShapes[x][y];
+      if (!cell) continue;
+      if (cell.slot() >= cellsOf_.size()) cellsOf_.resize(cell.slot() + 1);
+      cellsOf_[cell.slot()] = {cell.generation(), x, y};
+      if (cell == object) found = std::pair{x, y};
+    }
+  }
+  return found;
 }
 
 ObjectRef Main::CellAt(int x, int y) const {

@@ -254,6 +254,13 @@ class Main : public Behaviour {
   // What each cell held when last read, and how it read: an object's name never changes, so a
   // cell still holding the same object reads the same (most cells, most frames).
   mutable std::vector<std::pair<ObjectRef, CellView>> cellsRead_;
+  // By object slot, the cell where CellOf last saw the object of that generation: checked
+  // before it is trusted, since the grid changes in many places.
+  struct CellOfObject {
+    uint32_t generation = 0;
+    int x = 0, y = 0;
+  };
+  mutable std::vector<CellOfObject> cellsOf_;
 };
 
 }  // namespace gemtide

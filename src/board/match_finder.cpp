@@ -63,18 +63,33 @@ std::vector<ObjectRef> Main::FindMatch(const Grid& cells) {
   };
 
   GameObject* bird = _currentFlappyBirdCharacter.Get();
+  // What the bird may have hit: the collider at every gem's centre, asked at once, since
+  // nothing in this pass moves.
+  const bool changeFate = _thePlayingEffect == thePlayingEffect::ChangeFate;
+  std::vector<ObjectRef> hits;
+  if (bird && !changeFate) {
+    std::vector<Vec2> points;
+    for (int x = 0; x < board.width; ++x) {
+      for (int y = 0; y < board.height; ++y) {
+        if (!board.At(x, y).IsGem()) continue;
+        const Vec3 p = cells[x][y]->Position();
+        points.push_back({p.x, p.y});
+      }
+    }
+    hits = engine->physics.PointQueries(points);
+  }
+  auto nextHit = hits.begin();
   for (int x = 0; x < board.width; ++x) {
     for (int y = 0; y < board.height; ++y) {
       if (!board.At(x, y).IsGem()) continue;
       const ObjectRef& s = cells[x][y];
-      if (_thePlayingEffect == thePlayingEffect::ChangeFate) {
+      if (changeFate) {
         if (!inResult[board.Index(x, y)]) {
           s->tag = "ChangeFateMatch";
           add(x, y);
         }
       } else if (bird) {
-        const Vec3 p = s->Position();
-        const ObjectRef hit = engine->physics.PointQuery({p.x, p.y});
+        const ObjectRef hit = *nextHit++;
         if (hit && hit->name == bird->name && !inResult[board.Index(x, y)]) {
           s->tag = "FlappyBirdCollision";
           add(x, y);

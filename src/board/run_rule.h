@@ -23,6 +23,7 @@ struct BoardView {
   std::vector<CellView> cells;  // by cell, at Index(x, y)
   int Index(int x, int y) const { return x * height + y; }
   const CellView& At(int x, int y) const { return cells[Index(x, y)]; }
+  bool operator==(const BoardView&) const = default;
 };
 
 struct BoardCell {

@@ -149,10 +149,27 @@ void Engine::StartNewBehaviours() {
   }
 }
 
+void Engine::RefreshWalked() {
+  const std::vector<ObjectRef>& objects = world.Objects();
+  auto gone = [](const ObjectRef& r) { return !r; };
+  std::erase_if(behaving_, gone);
+  std::erase_if(moving3d_, gone);
+  // The world's list is in creation order: what is new since the last look is at its end.
+  size_t first = objects.size();
+  while (first > 0 && objects[first - 1]->creationOrder() >= nextUnwalked_) --first;
+  for (size_t i = first; i < objects.size(); ++i) {
+    const GameObject& object = *objects[i];
+    if (!object.behaviours.empty()) behaving_.push_back(objects[i]);
+    if (object.body3d) moving3d_.push_back(objects[i]);
+  }
+  if (!objects.empty()) nextUnwalked_ = objects.back()->creationOrder() + 1;
+}
+
 void Engine::MoveBodies3D(float dt) {
-  for (const ObjectRef& r : world.Objects()) {
+  RefreshWalked();
+  for (const ObjectRef& r : moving3d_) {
     GameObject* object = r.Get();
-    if (!object || !object->body3d || object->removed() || !object->ActiveInHierarchy()) continue;
+    if (!object || object->removed() || !object->ActiveInHierarchy()) continue;
     object->SetPosition(object->Position() + object->body3d->velocity * dt);
   }
 }
@@ -173,10 +190,10 @@ void Engine::RunPressBindings() {
 }
 
 void Engine::RunUpdates() {
-  const auto& objects = world.Objects();
-  // Objects made during this pass are appended; they are not started, so they are skipped.
-  for (size_t i = 0; i < objects.size(); ++i) {
-    GameObject* object = objects[i].Get();
+  // Objects made during this pass are not started, so they would be skipped anyway.
+  RefreshWalked();
+  for (const ObjectRef& r : behaving_) {
+    GameObject* object = r.Get();
     if (!object || object->removed() || !object->ActiveInHierarchy()) continue;
     for (size_t j = 0; j < object->behaviours.size(); ++j) {
       Behaviour* b = object->behaviours[j].get();
@@ -212,9 +229,9 @@ void Engine::RunDelayedRemovals() {
 
 void Engine::RunGui() {
   gui.Begin(input, camera.screen.y);
-  const auto& objects = world.Objects();
-  for (size_t i = 0; i < objects.size(); ++i) {
-    GameObject* object = objects[i].Get();
+  RefreshWalked();
+  for (const ObjectRef& r : behaving_) {
+    GameObject* object = r.Get();
     if (!object || object->removed() || !object->ActiveInHierarchy()) continue;
     for (auto& b : object->behaviours)
       if (b->started_ && b->enabled) b->OnGui();

@@ -151,6 +151,8 @@ class Engine {
 
   void BuildPendingScene();
   void StartNewBehaviours();
+  // Brings the lists of objects the frame's passes walk up to date.
+  void RefreshWalked();
   void MoveBodies3D(float dt);
   void RunPressBindings();
   void RunUpdates();
@@ -171,6 +173,12 @@ class Engine {
   std::vector<RepeatingCall> repeating_;
   std::vector<DelayedRemoval> delayed_;
   std::vector<std::function<void(const SceneData&)>> sceneListeners_;
+  // The objects with behaviours, and those with 3D bodies, in creation order: most objects
+  // (the gems) have neither, and the passes of a large board would walk them all. Both are
+  // read from an object when it is first seen, which is when the scene or Instantiate made it.
+  std::vector<ObjectRef> behaving_;
+  std::vector<ObjectRef> moving3d_;
+  uint64_t nextUnwalked_ = 0;  // the creation order of the first object not yet looked at
   double time_ = 0;
   uint64_t frame_ = 0;
   bool firstFrame_ = true;

@@ -5,17 +5,22 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <vector>
 
 // Choices made here:
-// - A body stands for every object with a collider or a rigid body, keyed by the object's slot,
-//   and is made lazily. Only transforms are watched: an object's collider and whether it has a
-//   rigid body are read when it is first seen and again whenever its transform changed, so an
-//   edit in place waits for the next transform write. Step also looks for components on objects
-//   without bodies and reads every rigid body's settings; PointQuery looks only at the objects
-//   with bodies, unless the set of objects changed.
+// - A record stands for every object with a collider or a rigid body, keyed by the object's
+//   slot, and is made lazily. Only transforms are watched: an object's collider and whether it
+//   has a rigid body are read when it is first seen and again whenever its transform changed, so
+//   an edit in place waits for the next transform write. Step also looks for components on
+//   objects without records and reads every rigid body's settings.
+// - Dynamic objects have Box2D bodies; static colliders live in a tree of their own beside the
+//   Box2D world, so that a gem's move never buffers work for the broad phase's pair search,
+//   which only a step would clear. Step syncs the dynamic objects only; static colliders are
+//   brought up to date by the next query, so a board that slides for many frames between two
+//   presses costs one sync of each gem, not one a frame.
 // - Both walk pointers to the world's objects, re-read only when the set of objects changed:
 //   objects are freed only when they leave World::Objects(); a creation raises the list's last
 //   creation order, and removals without a creation shorten it.
@@ -53,15 +58,48 @@ float DensityFor(const GameObject& object, float area) {
 }  // namespace
 
 struct Physics::Impl {
-  // The body of the object in one slot; it belongs to the object of `generation` only.
+  // The collider of the object in one slot; it belongs to the object of `generation` only.
   struct Record {
-    b2Body* body = nullptr;
+    bool live = false;
     uint32_t generation = 0;
-    bool dynamic = false;
+    b2Body* body = nullptr;           // a dynamic object's, in the Box2D world
+    int32 proxy = b2_nullNode;        // a static object's fixture, in the tree of static colliders
     std::optional<Collider2D> shape;  // what the fixture was built from
     Vec2 scale;
     float area = 0;  // of the fixture, for density = mass / area
     float z = 0;     // world z, which orders hits
+    // A static object's fixture: its shape, one of the two, at its transform.
+    bool circular = false;
+    b2PolygonShape box;
+    b2CircleShape circle;
+    b2Transform transform;
+  };
+
+  // The front-most collider at a point, of those offered.
+  struct Nearest {
+    const Impl& impl;
+    b2Vec2 point;
+    GameObject* best = nullptr;
+    float bestZ = 0;
+    void Offer(size_t slot);
+  };
+  struct DynamicHits : b2QueryCallback {
+    Nearest* nearest = nullptr;
+    bool ReportFixture(b2Fixture* fixture) override {
+      if (fixture->TestPoint(nearest->point))
+        nearest->Offer(fixture->GetBody()->GetUserData().pointer);
+      return true;
+    }
+  };
+  struct StaticHits {
+    Nearest* nearest = nullptr;
+    bool QueryCallback(int32 proxy) {
+      const auto slot = reinterpret_cast<uintptr_t>(nearest->impl.statics.GetUserData(proxy));
+      const Record& r = nearest->impl.records[slot];
+      const b2Shape& shape = r.circular ? static_cast<const b2Shape&>(r.circle) : r.box;
+      if (shape.TestPoint(r.transform, nearest->point)) nearest->Offer(slot);
+      return true;
+    }
   };
 
   explicit Impl(World& w) : world(w) {
@@ -72,28 +110,48 @@ struct Physics::Impl {
   GameObject* Owner(size_t slot) const {
     return world.Resolve(static_cast<uint32_t>(slot), records[slot].generation);
   }
+  const Record* Known(const ObjectRef& self) const {
+    if (self.slot() >= records.size()) return nullptr;
+    const Record& r = records[self.slot()];
+    return r.live && r.generation == self.generation() ? &r : nullptr;
+  }
 
-  // A full sync looks at every object's components; a quick one only at the transforms of the
-  // objects that have bodies, unless the set of objects changed.
-  void Sync(bool full);
+  // Brings every record up to date, for a query.
+  void SyncAll();
+  // Brings the dynamic objects up to date and lists them, for a step.
+  void SyncMoving();
   bool Refresh();  // whether the set of objects changed
   void SyncObject(GameObject& object);
   void BuildFixture(Record& record, const GameObject& object, Vec2 scale);
+  void PlaceStatic(Record& record, size_t slot);
   bool PrepareMoving(b2Vec2 gravity);
   void WriteBackMoving();
+  GameObject* Query(b2Vec2 point) const;
   void Destroy(Record& record);
   void DestroyAll();
 
   World& world;
   b2World physicsWorld{b2Vec2(0, -9.81f)};
+  b2DynamicTree statics;
   std::vector<Record> records;       // by object slot
   std::vector<GameObject*> objects;  // the world's objects as of the last Refresh
-  std::vector<GameObject*> bodied;   // those of them with bodies, as of the last full sync
   size_t seenCount = 0;              // World::Objects() length and last creation at that time
   uint64_t seenLast = kNoCreation;
+  size_t dynamicCount = 0;          // records with Box2D bodies
   bool proxiesMoved = false;        // Box2D owes a step to its broad phase
-  std::vector<GameObject*> moving;  // dynamic objects of the current sync
+  std::vector<GameObject*> moving;  // dynamic objects of the current step
 };
+
+void Physics::Impl::Nearest::Offer(size_t slot) {
+  const Record& record = impl.records[slot];
+  GameObject* object = impl.Owner(slot);
+  if (!object || object->removed() || !object->ActiveInHierarchy()) return;
+  if (!best || record.z < bestZ ||
+      (record.z == bestZ && object->creationOrder() > best->creationOrder())) {
+    best = object;
+    bestZ = record.z;
+  }
+}
 
 bool Physics::Impl::Refresh() {
   const std::vector<ObjectRef>& refs = world.Objects();
@@ -104,26 +162,28 @@ bool Physics::Impl::Refresh() {
   objects.clear();
   for (const ObjectRef& ref : refs) objects.push_back(ref.Get());
   for (size_t slot = 0; slot < records.size(); ++slot)
-    if (records[slot].body && !Owner(slot)) Destroy(records[slot]);  // gone without DropObject
+    if (records[slot].live && !Owner(slot)) Destroy(records[slot]);  // gone without DropObject
   return true;
 }
 
-void Physics::Impl::Sync(bool full) {
-  if (!Refresh() && !full) {
-    for (GameObject* object : bodied)
-      if (object->transformChanged) SyncObject(*object);
-    return;
+void Physics::Impl::SyncAll() {
+  Refresh();
+  for (GameObject* object : objects) {
+    if (Known(object->Self()) ? object->transformChanged : object->collider || object->body)
+      SyncObject(*object);
   }
-  bodied.clear();
+}
+
+void Physics::Impl::SyncMoving() {
+  Refresh();
   moving.clear();
   for (GameObject* object : objects) {
-    const ObjectRef self = object->Self();
-    const Record* record = self.slot() < records.size() ? &records[self.slot()] : nullptr;
-    const bool known = record && record->body && record->generation == self.generation();
-    if (known ? object->transformChanged : object->collider || object->body) SyncObject(*object);
-    if (self.slot() >= records.size() || !records[self.slot()].body) continue;
-    bodied.push_back(object);
-    if (records[self.slot()].dynamic) moving.push_back(object);
+    // A static one waits for the next query; only dynamic records need a look-up.
+    if (!object->body && dynamicCount == 0) continue;
+    const Record* record = Known(object->Self());
+    if (!(record && record->body) && !object->body) continue;
+    if (!record || object->transformChanged) SyncObject(*object);
+    if ((record = Known(object->Self())) && record->body) moving.push_back(object);
   }
 }
 
@@ -136,34 +196,55 @@ void Physics::Impl::SyncObject(GameObject& object) {
     Destroy(record);
     return;
   }
-  assert((!record.body || record.generation == self.generation()) && "Refresh sweeps stale bodies");
+  assert((!record.live || record.generation == self.generation()) && "Refresh sweeps stale ones");
+  record.live = true;
+  record.generation = self.generation();
 
-  if (!record.body) {
-    b2BodyDef def;
-    def.fixedRotation = true;
-    def.allowSleep = false;  // the game may change gravity or velocity at any time
-    def.userData.pointer = self.slot();
-    record.body = physicsWorld.CreateBody(&def);
-    record.generation = self.generation();
-  }
-  proxiesMoved = true;
-  if (record.dynamic != object.body.has_value()) {
-    record.dynamic = object.body.has_value();
-    record.body->SetType(record.dynamic ? b2_dynamicBody : b2_staticBody);
+  // Between dynamic and static the fixture moves between the Box2D world and the tree.
+  const bool dynamic = object.body.has_value();
+  if (dynamic != (record.body != nullptr)) {
+    if (record.proxy != b2_nullNode) statics.DestroyProxy(record.proxy);
+    record.proxy = b2_nullNode;
+    if (record.body) {
+      physicsWorld.DestroyBody(record.body);
+      --dynamicCount;
+    }
+    record.body = nullptr;
+    record.shape.reset();
+    record.area = 0;
+    if (dynamic) {
+      b2BodyDef def;
+      def.fixedRotation = true;
+      def.allowSleep = false;  // the game may change gravity or velocity at any time
+      def.userData.pointer = self.slot();
+      record.body = physicsWorld.CreateBody(&def);
+      record.body->SetType(b2_dynamicBody);
+      ++dynamicCount;
+    }
   }
 
   const Vec3 position = object.Position();
   const Vec3 lossy = object.LossyScale();
   const Vec2 scale{lossy.x, lossy.y};
+  const b2Vec2 at{position.x, position.y};
+  const float angle = object.Rotation().ZDegrees() * kDegToRad;
   record.z = position.z;
-  record.body->SetTransform({position.x, position.y}, object.Rotation().ZDegrees() * kDegToRad);
-  if (!SameShape(record.shape, object.collider) || (object.collider && scale != record.scale))
-    BuildFixture(record, object, scale);
+  if (record.body) {
+    proxiesMoved = true;
+    record.body->SetTransform(at, angle);
+  } else {
+    record.transform.Set(at, angle);
+  }
+  const bool rebuild =
+      !SameShape(record.shape, object.collider) || (object.collider && scale != record.scale);
+  if (rebuild) BuildFixture(record, object, scale);
+  if (!record.body) PlaceStatic(record, self.slot());
   object.transformChanged = false;
 }
 
 void Physics::Impl::BuildFixture(Record& record, const GameObject& object, Vec2 scale) {
-  if (b2Fixture* old = record.body->GetFixtureList()) record.body->DestroyFixture(old);
+  if (record.body)
+    if (b2Fixture* old = record.body->GetFixtureList()) record.body->DestroyFixture(old);
   record.shape = object.collider;
   record.scale = scale;
   record.area = 0;
@@ -171,8 +252,8 @@ void Physics::Impl::BuildFixture(Record& record, const GameObject& object, Vec2 
 
   const Collider2D& collider = *object.collider;
   const b2Vec2 centre{collider.offset.x * scale.x, collider.offset.y * scale.y};
-  b2PolygonShape box;
-  b2CircleShape circle;
+  b2PolygonShape& box = record.box;
+  b2CircleShape& circle = record.circle;
   b2FixtureDef def;
   if (collider.shape == Collider2D::Shape::Box) {
     const float halfX = std::abs(collider.size.x * scale.x) / 2;
@@ -180,6 +261,7 @@ void Physics::Impl::BuildFixture(Record& record, const GameObject& object, Vec2 
     if (halfX < kMinExtent || halfY < kMinExtent) return;
     box.SetAsBox(halfX, halfY, centre, 0);
     record.area = 4 * halfX * halfY;
+    record.circular = false;
     def.shape = &box;
   } else {
     const float radius = std::abs(collider.radius) * std::max(std::abs(scale.x), std::abs(scale.y));
@@ -187,12 +269,33 @@ void Physics::Impl::BuildFixture(Record& record, const GameObject& object, Vec2 
     circle.m_p = centre;
     circle.m_radius = radius;
     record.area = std::numbers::pi_v<float> * radius * radius;
+    record.circular = true;
     def.shape = &circle;
   }
+  if (!record.body) return;  // a static one is placed in the tree
   def.isSensor = true;
   def.filter.maskBits = 0;
   def.density = DensityFor(object, record.area);
   record.body->CreateFixture(&def);
+}
+
+// Puts a static record's fixture where its transform says in the tree, or takes it out when
+// it covers nothing.
+void Physics::Impl::PlaceStatic(Record& record, size_t slot) {
+  if (record.area <= 0) {
+    if (record.proxy != b2_nullNode) statics.DestroyProxy(record.proxy);
+    record.proxy = b2_nullNode;
+    return;
+  }
+  b2AABB box;
+  if (record.circular)
+    record.circle.ComputeAABB(&box, record.transform, 0);
+  else
+    record.box.ComputeAABB(&box, record.transform, 0);
+  if (record.proxy == b2_nullNode)
+    record.proxy = statics.CreateProxy(box, reinterpret_cast<void*>(uintptr_t{slot}));
+  else
+    statics.MoveProxy(record.proxy, box, b2Vec2_zero);
 }
 
 // Hands the game's settings to the bodies; returns whether any of them can move.
@@ -239,16 +342,39 @@ void Physics::Impl::WriteBackMoving() {
   }
 }
 
+GameObject* Physics::Impl::Query(b2Vec2 point) const {
+  Nearest nearest{*this, point};
+  b2AABB box;
+  box.lowerBound = {point.x - kQueryMargin, point.y - kQueryMargin};
+  box.upperBound = {point.x + kQueryMargin, point.y + kQueryMargin};
+  StaticHits staticHits;
+  staticHits.nearest = &nearest;
+  statics.Query(&staticHits, box);
+  DynamicHits dynamicHits;
+  dynamicHits.nearest = &nearest;
+  physicsWorld.QueryAABB(&dynamicHits, box);
+  return nearest.best;
+}
+
 void Physics::Impl::Destroy(Record& record) {
-  if (record.body) physicsWorld.DestroyBody(record.body);
-  record = Record{};
+  if (record.body) {
+    physicsWorld.DestroyBody(record.body);
+    --dynamicCount;
+  }
+  if (record.proxy != b2_nullNode) statics.DestroyProxy(record.proxy);
+  // Field by field: the shapes keep their storage, which Box2D leaves unset until it is built.
+  record.live = false;
+  record.generation = 0;
+  record.body = nullptr;
+  record.proxy = b2_nullNode;
+  record.shape.reset();
+  record.area = 0;
 }
 
 void Physics::Impl::DestroyAll() {
   for (Record& record : records) Destroy(record);
   records.clear();
   objects.clear();
-  bodied.clear();
   moving.clear();
   seenCount = 0;
   seenLast = kNoCreation;
@@ -260,7 +386,7 @@ Physics::~Physics() = default;
 
 void Physics::Step(float dt) {
   Impl& m = *impl_;
-  m.Sync(true);
+  m.SyncMoving();
   const b2Vec2 g{gravity.x, gravity.y};
   const bool simulate = m.PrepareMoving(g) && dt > 0;
   if (simulate || m.proxiesMoved) {
@@ -273,43 +399,27 @@ void Physics::Step(float dt) {
 }
 
 ObjectRef Physics::PointQuery(Vec2 point) {
-  Impl& m = *impl_;
-  m.Sync(false);
+  impl_->SyncAll();
+  GameObject* hit = impl_->Query({point.x, point.y});
+  return hit ? hit->Self() : ObjectRef{};
+}
 
-  struct Nearest : b2QueryCallback {
-    Impl* impl;
-    b2Vec2 point;
-    GameObject* best = nullptr;
-    float bestZ = 0;
-
-    bool ReportFixture(b2Fixture* fixture) override {
-      if (!fixture->TestPoint(point)) return true;
-      const size_t slot = fixture->GetBody()->GetUserData().pointer;
-      const Impl::Record& record = impl->records[slot];
-      GameObject* object = impl->Owner(slot);
-      if (!object || object->removed() || !object->ActiveInHierarchy()) return true;
-      if (!best || record.z < bestZ ||
-          (record.z == bestZ && object->creationOrder() > best->creationOrder())) {
-        best = object;
-        bestZ = record.z;
-      }
-      return true;
-    }
-  } nearest;
-  nearest.impl = &m;
-  nearest.point = {point.x, point.y};
-  b2AABB box;
-  box.lowerBound = {point.x - kQueryMargin, point.y - kQueryMargin};
-  box.upperBound = {point.x + kQueryMargin, point.y + kQueryMargin};
-  m.physicsWorld.QueryAABB(&nearest, box);
-  return nearest.best ? nearest.best->Self() : ObjectRef{};
+std::vector<ObjectRef> Physics::PointQueries(const std::vector<Vec2>& points) {
+  impl_->SyncAll();
+  std::vector<ObjectRef> hits;
+  hits.reserve(points.size());
+  for (const Vec2 point : points) {
+    GameObject* hit = impl_->Query({point.x, point.y});
+    hits.push_back(hit ? hit->Self() : ObjectRef{});
+  }
+  return hits;
 }
 
 void Physics::DropObject(ObjectRef object) {
   Impl& m = *impl_;
   if (object.slot() >= m.records.size()) return;
   Impl::Record& record = m.records[object.slot()];
-  if (record.body && record.generation == object.generation()) m.Destroy(record);
+  if (record.live && record.generation == object.generation()) m.Destroy(record);
 }
 
 void Physics::Clear() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -24,6 +25,9 @@ class Physics {
 
   void Step(float dt);  // dt 0 (time scale 0) moves nothing
   ObjectRef PointQuery(Vec2 point);
+  // The same at many points of a scene that does not change meanwhile: the colliders are
+  // brought up to date once, not once a point.
+  std::vector<ObjectRef> PointQueries(const std::vector<Vec2>& points);
   void DropObject(ObjectRef object);  // its removal is taking effect
   void Clear();
 

@@ -222,21 +222,35 @@ TEST_F(BotTest, ClosesAnAdvertThatCoversTheScreen) {
   EXPECT_FALSE(engine_->QuitRequested()) << "the back key went to the advert";
 }
 
+// The game from its main menu, with a clock quick enough that rounds end (`timerCoef`), and
+// `sets` besides.
+struct MenuGame {
+  Log log;
+  std::unique_ptr<Store> store = Store::InMemory();
+  std::unique_ptr<HouseAds> ads;
+  std::unique_ptr<Engine> engine;
+
+  explicit MenuGame(const std::vector<std::string>& sets = {},
+                    const std::string& timerCoef = "20") {
+    log.SetQuiet(true);
+    EngineConfig config;
+    config.sceneFolder = std::string(GEMTIDE_SOURCE_DIR) + "/scenes";
+    config.seed = 5;
+    config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=" + timerCoef));
+    for (const std::string& set : sets) config.overrides.push_back(*ParseFieldOverride(set));
+    ads = std::make_unique<HouseAds>(AdSettings{}, config.seed, *store, log, 540, 960);
+    config.ads = ads.get();
+    BehaviourRegistry registry;
+    RegisterGameBehaviours(registry);
+    engine = std::make_unique<Engine>(config, std::move(registry), *store, log);
+    EXPECT_TRUE(engine->LoadFirstScene("MainMenu"));
+  }
+};
+
 // Every press the bot makes from the main menu on, as text.
 std::string PlayedPresses(uint64_t botSeed, int frames) {
-  Log log;
-  log.SetQuiet(true);
-  std::unique_ptr<Store> store = Store::InMemory();
-  EngineConfig config;
-  config.sceneFolder = std::string(GEMTIDE_SOURCE_DIR) + "/scenes";
-  config.seed = 5;
-  config.overrides.push_back(*ParseFieldOverride("Main._timerCoef=20"));
-  HouseAds ads(AdSettings{}, config.seed, *store, log, 540, 960);
-  config.ads = &ads;
-  BehaviourRegistry registry;
-  RegisterGameBehaviours(registry);
-  Engine engine(config, std::move(registry), *store, log);
-  EXPECT_TRUE(engine.LoadFirstScene("MainMenu"));
+  MenuGame game;
+  Engine& engine = *game.engine;
   BotConfig botConfig;
   botConfig.seed = botSeed;
   Bot bot(botConfig);
@@ -251,6 +265,53 @@ std::string PlayedPresses(uint64_t botSeed, int frames) {
   presses << bot.Summary();
   return presses.str();
 }
+
+struct ReuseCase {
+  const char* name;
+  uint64_t botSeed;
+  std::vector<std::string> sets;
+};
+
+void PrintTo(const ReuseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BotSearchReuseTest : public ::testing::TestWithParam<ReuseCase> {};
+
+// Two games alike, one bot reusing its search of an unchanged board, one searching every
+// frame: every frame's input must be the same, or the reuse missed a change of the board.
+TEST_P(BotSearchReuseTest, PlaysAsASearchEveryFrameWould) {
+  const ReuseCase& c = GetParam();
+  // Rounds long enough for many moves, and still a score board.
+  MenuGame reusing(c.sets, "5"), searching(c.sets, "5");
+  BotConfig config;
+  config.seed = c.botSeed;
+  config.maxThinkFrames = 2;  // more moves in the frames played
+  Bot reuser(config);
+  config.reuseSearch = false;
+  Bot searcher(config);
+  for (int frame = 0; frame < 6000; ++frame) {
+    const Input input = reuser.Next(*reusing.engine);
+    ASSERT_EQ(input, searcher.Next(*searching.engine)) << "frame " << frame;
+    reusing.engine->Step(input);
+    searching.engine->Step(input);
+  }
+  EXPECT_EQ(reuser.Summary(), searcher.Summary());
+  EXPECT_GT(reuser.stats().swaps, 10) << reuser.Summary();
+  EXPECT_GT(reuser.stats().rounds, 0) << reuser.Summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BotSearchReuseTest,
+    ::testing::Values(ReuseCase{"TheGamesBoard", 3, {}},
+                      ReuseCase{"DiagonalSwaps", 4, {"Main._canTransitDiagonally=true"}},
+                      ReuseCase{"ManySpecialGems",
+                                5,
+                                {"Main._theRandomizePurcentToAppear=4",
+                                 "Main._theBombPurcentToAppear=8"}},
+                      ReuseCase{"ManyJokers", 6, {"Main._theJokerGemPurcentToAppear=12"}},
+                      ReuseCase{"AWideLowBoard", 7, {"Main._gridWidth=12", "Main._gridHeight=5"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BotPlayTest, TheSameSeedPlaysTheSameGame) {
   const std::string first = PlayedPresses(11, 3000);

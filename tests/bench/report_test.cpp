@@ -264,6 +264,32 @@ TEST(BenchReportTest, TheScriptsFiguresNameTheRepositorysTargets) {
   EXPECT_TRUE(checked) << checked.message();
 }
 
+TEST(BenchReportTest, MakesRatioFiguresOfTwoMeasuredOnes) {
+  const std::vector<Target> targets = Targets(R"({"targets": [
+      {"name": "growth", "what": "w", "unit": "x", "below": 1.5,
+       "ratio": ["Frame/64", "Frame/8"], "per": 64},
+      {"name": "tooFast", "what": "w", "unit": "x", "below": 1, "ratio": ["Frame/64", "Frame/8"]},
+      {"name": "halfMeasured", "what": "w", "unit": "x", "below": 1,
+       "ratio": ["Frame/64", "Frame/absent"]},
+      {"name": "mixedUnits", "what": "w", "unit": "x", "below": 1, "ratio": ["Frame/64", "fps"]},
+      {"name": "overZero", "what": "w", "unit": "x", "below": 1, "ratio": ["Frame/64", "zero"]}]})");
+  const std::vector<Figure> figures = {
+      {"Frame/64", 320, "us"}, {"Frame/8", 4, "us"}, {"fps", 4, "frames/s"}, {"zero", 0, "us"}};
+  const std::vector<Figure> ratios = Ratios(targets, figures);
+  ASSERT_EQ(ratios.size(), 2u);
+  EXPECT_EQ(ratios[0].name, "growth");
+  EXPECT_DOUBLE_EQ(ratios[0].value, 1.25);  // 80 times the cost for 64 times the cells
+  EXPECT_EQ(ratios[0].unit, "x");
+  EXPECT_EQ(ratios[1].name, "tooFast");
+  EXPECT_DOUBLE_EQ(ratios[1].value, 80);
+  std::vector<Figure> all = figures;
+  all.insert(all.end(), ratios.begin(), ratios.end());
+  const std::vector<Row> rows = Compare(targets, all);
+  EXPECT_TRUE(rows[0].met);
+  EXPECT_FALSE(rows[1].met);
+  for (size_t i = 2; i < 5; ++i) EXPECT_FALSE(rows[i].figure) << rows[i].name;
+}
+
 struct BadInput {
   const char* name;
   const char* what;
@@ -336,6 +362,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "peer figure fps: no target is measured beside the peer"},
         BadInput{"PeerFigureInAnotherUnit", "peer:cpu=0.02",
                  "peer figure cpu: in \"\", its target in \"%\""},
+        BadInput{"RatioOfOneFigure",
+                 R"({"targets": [{"name": "a", "what": "", "unit": "x", "ratio": ["b"]}]})",
+                 "target 1 (a): \"ratio\" names two figures"},
+        BadInput{
+            "RatioPerZero",
+            R"({"targets": [{"name": "a", "what": "", "unit": "x", "ratio": ["b", "c"], "per": 0}]})",
+            "target 1 (a): \"per\" must be above 0"},
         BadInput{"BenchmarksMissing", R"(bench:{"context": {}})",
                  "benchmarks: expected Google Benchmark's JSON output"},
         BadInput{"BenchmarkWithoutTimeUnit",

@@ -295,6 +295,37 @@ TEST_F(MatchStepTest, ClearedCellsGetMarkersThenTheRefillFillsThem) {
   EXPECT_GT(Cell(0, 2)->Position().y, 3) << "new gems drop from above the board";
 }
 
+// The first tap looks every gem's cell up; the swap then moves two of them. The gem cleared
+// must give up the cell it stands in now, and the other keep the cell it came to.
+TEST_F(MatchStepTest, AGemMovedSinceItsCellWasLookedUpIsClearedWhereItStands) {
+  Layout({"GBGB", "BGBG", "RBRR"});
+  const ObjectRef red = Cell(0, 0), blue = Cell(1, 0);
+  Tap(0, 0);
+  Tap(1, 0);  // the bottom row becomes B R R R
+  Settle();
+  Step();
+  EXPECT_EQ(main->_scoreTotal, 30);
+  EXPECT_FALSE(red);
+  EXPECT_TRUE(Cell(0, 0) == blue) << "the gem swapped out of the run keeps its new cell";
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 3; ++y) EXPECT_TRUE(Cell(x, y)) << x << "," << y;
+  EXPECT_EQ(CountNamed("Empty(Clone)"), 0) << "no marker left behind";
+}
+
+// Cleared gems' slots go to the refill's new gems, under new generations: a tap on one of them
+// must find its cell, not the cell the slot's old gem had.
+TEST_F(MatchStepTest, AGemOfTheRefillIsFoundInItsCell) {
+  Layout({"GBG", "BGB", "RRR"});
+  Tap(2, 2);  // every gem's cell is looked up before the match
+  Step();
+  Settle();
+  ASSERT_EQ(main->_scoreTotal, 30);
+  main->_FirstObject = {};
+  const ObjectRef fresh = Cell(0, 2);  // fell in from above
+  Tap(0, 2);
+  EXPECT_TRUE(main->_FirstObject == fresh);
+}
+
 TEST_F(MatchStepTest, ACascadeIsASeparateResolution) {
   // Two rows go at once; the three blues of the first column then fall together.
   Layout({"BYO", "GGG", "BYP", "BGY", "RRR"});

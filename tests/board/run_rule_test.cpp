@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/random.h"
 
 namespace gemtide {
 namespace {
@@ -150,6 +154,94 @@ INSTANTIATE_TEST_SUITE_P(
         ValidSwapsCase{"DownAndToTheRight", {"BRG", "RRG"}, true, {"1,1-2,0=3"}},
         ValidSwapsCase{"UpAndToTheRight", {"RRG", "BRG"}, true, {"1,0-2,1=3"}},
         ValidSwapsCase{"NothingOnAnEmptyBoard", {"...", "..."}, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rule as written down, on a copy of the board with the two cells exchanged: every run of
+// three or more, from every start, that holds either cell. The swap search reads only the cells
+// around a swap, which this checks it against.
+int SwapRunOnACopy(const BoardView& board, BoardCell a, BoardCell b) {
+  auto inside = [&](BoardCell c) {
+    return c.x >= 0 && c.x < board.width && c.y >= 0 && c.y < board.height;
+  };
+  if (!inside(a) || !inside(b)) return 0;
+  const CellView &first = board.At(a.x, a.y), &second = board.At(b.x, b.y);
+  auto swappable = [](const CellView& c) { return c.IsGem() && !c.special; };
+  if (!swappable(first) || !swappable(second) || first.kind == second.kind) return 0;
+  BoardView swapped = board;
+  std::swap(swapped.cells[board.Index(a.x, a.y)], swapped.cells[board.Index(b.x, b.y)]);
+  int longest = 0;
+  for (int x = 0; x < board.width; ++x) {
+    for (int y = 0; y < board.height; ++y) {
+      for (const auto& [dx, dy] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        const int k = RunFollowers(swapped, x, y, dx, dy);
+        if (k + 1 < kShortestRun) continue;
+        for (int i = 0; i <= k; ++i) {
+          const BoardCell c{x + i * dx, y + i * dy};
+          if (c == a || c == b) longest = std::max(longest, k + 1);
+        }
+      }
+    }
+  }
+  return longest;
+}
+
+struct RandomBoardCase {
+  const char* name;
+  int kinds;
+  float jokerShare, markerShare, specialShare;
+};
+
+void PrintTo(const RandomBoardCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SwapRunOnRandomBoardsTest : public ::testing::TestWithParam<RandomBoardCase> {};
+
+TEST_P(SwapRunOnRandomBoardsTest, EqualsTheRuleReadOnACopy) {
+  const RandomBoardCase& c = GetParam();
+  Random random(7);
+  for (int round = 0; round < 300; ++round) {
+    BoardView board;
+    board.width = random.Range(1, 10);
+    board.height = random.Range(1, 10);
+    board.cells.resize(board.width * board.height);
+    for (CellView& cell : board.cells) {
+      const float draw = random.Range(0.0f, 1.0f);
+      if (draw < c.markerShare) continue;
+      cell.kind = random.Range(0, c.kinds);
+      cell.joker = draw < c.markerShare + c.jokerShare;
+      if (cell.joker) cell.kind = c.kinds;  // the joker is a kind of its own
+      cell.special = !cell.joker && random.Range(0.0f, 1.0f) < c.specialShare;
+    }
+    std::vector<std::string> expected;
+    for (int x = 0; x < board.width; ++x) {
+      for (int y = 0; y < board.height; ++y) {
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1},
+                                     std::pair{1, -1}, std::pair{-1, 0}}) {
+          const BoardCell a{x, y}, b{x + dx, y + dy};
+          const int run = SwapRunOnACopy(board, a, b);
+          ASSERT_EQ(SwapRun(board, a, b), run)
+              << "round " << round << ", " << CellText(a) << "-" << CellText(b);
+          if (run && dx >= 0 && b.x < board.width && b.y >= 0 && b.y < board.height)
+            expected.push_back(CellText(a) + "-" + CellText(b) + "=" + std::to_string(run));
+        }
+      }
+    }
+    std::vector<std::string> listed;
+    for (const SwapMove& m : ValidSwaps(board, true))
+      listed.push_back(CellText(m.a) + "-" + CellText(m.b) + "=" + std::to_string(m.run));
+    ASSERT_EQ(listed, expected) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SwapRunOnRandomBoardsTest,
+    ::testing::Values(RandomBoardCase{"PlainGemsOfThreeKinds", 3, 0, 0, 0},
+                      RandomBoardCase{"TwoKindsMakeLongRuns", 2, 0, 0, 0},
+                      RandomBoardCase{"ManyJokers", 3, 0.3f, 0, 0},
+                      RandomBoardCase{"MarkersBreakingTheLines", 3, 0.1f, 0.2f, 0},
+                      RandomBoardCase{"SpecialGemsAmongThem", 4, 0.05f, 0.05f, 0.2f},
+                      RandomBoardCase{"OneKindAndJokers", 1, 0.5f, 0.05f, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunRuleTest, AnEmptyBoardHasNoRunAndNoSwap) {

@@ -116,6 +116,44 @@ TEST_F(EngineTest, InstantiatedBehaviourSetsUpAtOnceAndStartsNextFrame) {
             (std::vector<std::string>{"0 r setup", "1 r start", "1 r update", "1 r gui"}));
 }
 
+// The passes walk only the objects that have behaviours or 3D bodies, kept from frame to
+// frame: objects made and removed around them must not change who is updated, or in what order.
+TEST_F(EngineTest, UpdatesAndBodiesFollowTheObjectsMadeAndRemoved) {
+  engine().LoadSceneData(SceneOf({"A", "B"}));
+  Step();
+  TemplateRef recorded = TemplateWith<Recorder>(engine().registry, "Gem");
+  Template moving;
+  moving.name = moving.root.name = "Shot";
+  moving.root.body3d = RigidBody3D{{60, 0, 0}};
+  auto plain = [&] { engine().world.Create("Plain"); };
+  auto labelled = [&](const char* label) {
+    ObjectRef made = engine().Instantiate(recorded, {}, Quat::Identity());
+    made->GetBehaviour<Recorder>()->label = label;
+    return made;
+  };
+  plain();
+  ObjectRef c = labelled("C");
+  plain();
+  ObjectRef shot = engine().Instantiate(moving, {}, Quat::Identity());
+  engine().Destroy(engine().world.Find("A"));
+  journal.Clear();
+  Step();
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"1 C start", "1 B update", "1 C update",
+                                                     "1 B gui", "1 C gui"}));
+  plain();
+  labelled("D");
+  engine().Destroy(c);
+  journal.Clear();
+  Step();
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"2 D start", "2 B update", "2 D update",
+                                                     "2 B gui", "2 D gui"}));
+  EXPECT_FLOAT_EQ(shot->Position().x, 2) << "moved in both frames since it was made";
+  engine().Destroy(shot);
+  ObjectRef second = engine().Instantiate(moving, {}, Quat::Identity());
+  Step();
+  EXPECT_FLOAT_EQ(second->Position().x, 1);
+}
+
 TEST_F(EngineTest, InstanceTakesTemplateFieldValuesAndAParent) {
   engine().LoadSceneData(SceneOf({"Board"}));
   Step();

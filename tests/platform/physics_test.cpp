@@ -201,6 +201,37 @@ TEST_F(PhysicsTest, TransformChangesAreSeenWithoutAStep) {
   EXPECT_EQ(HitAt({6.4f, 6.4f}), "");
 }
 
+// Steps leave static colliders to the next query: one moved frame after frame, as a sliding
+// gem is, is found where it stands at last, and nowhere it stood before.
+TEST_F(PhysicsTest, AColliderMovedOverManyStepsIsFoundWhereItStands) {
+  ObjectRef gem = Add("gem", Box({1, 1}), {0, 5, 0});
+  ASSERT_EQ(HitAt({0, 5}), "gem");
+  for (int frame = 1; frame <= 24; ++frame) {
+    gem->SetPosition({0, 5 - frame * 0.25f, 0});
+    physics.Step(kStep);
+  }
+  EXPECT_EQ(HitAt({0, -1}), "gem");
+  EXPECT_EQ(HitAt({0, 5}), "");
+  EXPECT_EQ(HitAt({0, 2}), "");
+}
+
+TEST_F(PhysicsTest, ManyPointsAreAnsweredAsOneAtATime) {
+  Add("back", Box({10, 10}), {0, 0, 1});
+  Add("front", Box({2, 2}), {1, 1, 0});
+  AddBody({-2, 0, -1}, RigidBody2D{});
+  Add("hidden", Box({1, 1}), {3, 3, -2})->SetActive(false);
+  const std::vector<Vec2> points = {{1, 1}, {-2, 0}, {4, -4}, {3, 3}, {20, 0}, {1.9f, 1.9f}};
+  const std::vector<ObjectRef> hits = physics.PointQueries(points);
+  ASSERT_EQ(hits.size(), points.size());
+  std::vector<std::string> names;
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_TRUE(hits[i] == physics.PointQuery(points[i])) << i;
+    names.push_back(hits[i] ? hits[i]->name : "");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"front", "body", "back", "back", "", "front"}));
+  EXPECT_TRUE(physics.PointQueries({}).empty());
+}
+
 TEST_F(PhysicsTest, ColliderGivenToAnOldObjectIsFoundAfterAStep) {
   ObjectRef late = world.Create("late");
   ASSERT_EQ(HitAt({0, 0}), "");
