@@ -15,7 +15,9 @@
 //   slot, and is made lazily. Only transforms are watched: an object's collider and whether it
 //   has a rigid body are read when it is first seen and again whenever its transform changed, so
 //   an edit in place waits for the next transform write. Step also looks for components on
-//   objects without records and reads every rigid body's settings.
+//   objects without records (for a static collider, the first query after it does) and reads
+//   every rigid body's settings; later queries look only at the objects with records, unless
+//   the set of objects changed.
 // - Dynamic objects have Box2D bodies; static colliders live in a tree of their own beside the
 //   Box2D world, so that a gem's move never buffers work for the broad phase's pair search,
 //   which only a step would clear. Step syncs the dynamic objects only; static colliders are
@@ -135,7 +137,11 @@ struct Physics::Impl {
   b2DynamicTree statics;
   std::vector<Record> records;       // by object slot
   std::vector<GameObject*> objects;  // the world's objects as of the last Refresh
-  size_t seenCount = 0;              // World::Objects() length and last creation at that time
+  // Those of them with records, as of the last query that looked at every object; one does
+  // after each step, or once the set of objects changed.
+  std::vector<GameObject*> recorded;
+  bool lookEverywhere = true;
+  size_t seenCount = 0;  // World::Objects() length and last creation at that time
   uint64_t seenLast = kNoCreation;
   size_t dynamicCount = 0;          // records with Box2D bodies
   bool proxiesMoved = false;        // Box2D owes a step to its broad phase
@@ -167,15 +173,23 @@ bool Physics::Impl::Refresh() {
 }
 
 void Physics::Impl::SyncAll() {
-  Refresh();
+  if (!Refresh() && !lookEverywhere) {
+    for (GameObject* object : recorded)
+      if (object->transformChanged) SyncObject(*object);
+    return;
+  }
+  lookEverywhere = false;
+  recorded.clear();
   for (GameObject* object : objects) {
     if (Known(object->Self()) ? object->transformChanged : object->collider || object->body)
       SyncObject(*object);
+    if (Known(object->Self())) recorded.push_back(object);
   }
 }
 
 void Physics::Impl::SyncMoving() {
   Refresh();
+  lookEverywhere = true;
   moving.clear();
   for (GameObject* object : objects) {
     // A static one waits for the next query; only dynamic records need a look-up.
@@ -375,6 +389,8 @@ void Physics::Impl::DestroyAll() {
   for (Record& record : records) Destroy(record);
   records.clear();
   objects.clear();
+  recorded.clear();
+  lookEverywhere = true;
   moving.clear();
   seenCount = 0;
   seenLast = kNoCreation;
