@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
+
+#include "platform/files.h"
 
 namespace gemtide {
 
@@ -88,25 +89,14 @@ fs::path DamagedSettingsFile(const fs::path& file) {
 }
 
 SavedSettings LoadSettings(const fs::path& file, Log& log) {
-  const auto ignored = [&](const std::string& why) {
-    log.Warn("settings file " + file.string() + " " + why + "; the defaults are used");
-    return SavedSettings{};
-  };
-  std::error_code error;
-  const fs::file_status status = fs::status(file, error);
-  if (status.type() == fs::file_type::not_found) return {};
-  if (error) return ignored("cannot be looked at (" + error.message() + ")");
-  if (!fs::is_regular_file(status)) return ignored("is not a regular file");
-  const uintmax_t bytes = fs::file_size(file, error);
-  if (error || bytes > kMaxSettingsBytes)
-    return ignored("is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return ignored("cannot be read");
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return ignored("cannot be read");
-  Result<SavedSettings> read = Parse(text);
+  Result<std::optional<std::string>> text = ReadOptionalFile(file, kMaxSettingsFileBytes);
+  if (!text) {
+    log.Warn("settings file " + text.error().message + "; the defaults are used");
+    return {};
+  }
+  if (!*text) return {};
+  Result<SavedSettings> read = Parse(**text);
   if (read) return *read;
-  in.close();
   MoveAside(file, read.error().message, log);
   return {};
 }

@@ -6,7 +6,6 @@
 // file, or too big to be settings, is warned about and left alone.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -23,9 +22,6 @@ struct SavedSettings {
   std::optional<WindowSize> window;  // the window's size out of fullscreen, when known
   bool operator==(const SavedSettings&) const = default;
 };
-
-// Larger is no settings file of ours.
-inline constexpr uintmax_t kMaxSettingsBytes = 64 * 1024;
 
 // settings.json in the player's config folder.
 std::filesystem::path DefaultSettingsFile(const Environment& env);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/fake_environment.h"
 #include "support/program.h"
 
@@ -130,7 +131,7 @@ TEST_F(SettingsFileTest, WhatIsNoSettingsFileOfOursIsWarnedAboutAndLeftAlone) {
     SCOPED_TRACE("too big to be settings, however valid");
     warnings_.clear();
     const std::string big =
-        R"({"muted": true, "pad": ")" + std::string(kMaxSettingsBytes, ' ') + R"("})";
+        R"({"muted": true, "pad": ")" + std::string(kMaxSettingsFileBytes, ' ') + R"("})";
     Write(big);
     EXPECT_EQ(LoadSettings(file_, log_), SavedSettings{});
     EXPECT_NE(OneWarning().find("larger than"), std::string::npos);
@@ -139,7 +140,7 @@ TEST_F(SettingsFileTest, WhatIsNoSettingsFileOfOursIsWarnedAboutAndLeftAlone) {
   {
     SCOPED_TRACE("just small enough");
     warnings_.clear();
-    Write(R"({"muted": true})" + std::string(kMaxSettingsBytes - 15, ' '));
+    Write(R"({"muted": true})" + std::string(kMaxSettingsFileBytes - 15, ' '));
     EXPECT_TRUE(LoadSettings(file_, log_).settings.muted);
     EXPECT_TRUE(warnings_.empty());
   }
