@@ -102,7 +102,7 @@ fs::path LogFile(const fs::path& storePath) {
 
 std::vector<OwnPath> OwnPaths(const fs::path& storePath, const Environment& env) {
   std::vector<OwnPath> own = {{storePath, "the store"}};
-  for (const char* side : {"-journal", "-wal", "-shm"})
+  for (const char* side : kStoreSideSuffixes)
     own.push_back({storePath.string() + side, "a file of the store"});
   const fs::path log = LogFile(storePath);
   own.push_back({log, "the log"});

@@ -35,6 +35,8 @@ std::filesystem::path UserFolder(UserFolderKind kind, const Environment& env);
 
 // The diagnostic log, beside the store.
 std::filesystem::path LogFile(const std::filesystem::path& storePath);
+// The files SQLite keeps beside a store, named by these suffixes of its path.
+inline constexpr const char* kStoreSideSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // A file or folder the program keeps for itself, which no output of a run may overwrite.
 struct OwnPath {
@@ -46,7 +48,6 @@ struct OwnPath {
 // keeps, the player's four folders whole (settings, replays, state and caches: whatever the
 // program keeps there, now or later) and the program's scenes and art.
 std::vector<OwnPath> OwnPaths(const std::filesystem::path& storePath, const Environment& env);
-
 
 // Where the program was built and where it runs from, which decide where its data is.
 struct Installation {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -263,7 +264,9 @@ Result<fs::path> MoveAside(const fs::path& path) {
   for (int n = 2; Exists(target); ++n) target = base.string() + "-" + std::to_string(n);
   std::vector<std::pair<fs::path, fs::path>> moved;
   // A leftover log or journal would be replayed into the fresh store, so they move too.
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+  std::vector<const char*> suffixes = {""};
+  suffixes.insert(suffixes.end(), std::begin(kStoreSideSuffixes), std::end(kStoreSideSuffixes));
+  for (const char* suffix : suffixes) {
     const fs::path from = path.string() + suffix;
     const fs::path to = target.string() + suffix;
     if (*suffix != '\0' && !Exists(from)) continue;
