@@ -62,13 +62,18 @@ void Remember(Session& s) {
   s.saved = now;
 }
 
+// A replay's adverts are switched as the file says, whatever the settings now.
+HouseAds* AdsFollowingSettings(Session& s) {
+  return s.playingBack ? nullptr : s.ads.get();
+}
+
 // After a frame: the settings change asked during it, the speaker shown for a mute, and the
 // file.
 void ApplyAsked(Session& s) {
   Engine& engine = *s.engine;
   const Settings before = engine.settings.current();
   const std::optional<Settings> now =
-      ApplySettings(engine.settings, s.mixer.get(), s.view.get(), s.ads.get());
+      ApplySettings(engine.settings, s.mixer.get(), s.view.get(), AdsFollowingSettings(s));
   if (!now) return;
   if (s.panel) s.panel->Applied(before, *now, engine.frame());
   Remember(s);
@@ -121,7 +126,7 @@ int ReportFailure(const std::string& message) {
 
 void ApplyFirstSettings(Session& s, const Settings& settings) {
   s.engine->settings.Request(settings);
-  ApplySettings(s.engine->settings, s.mixer.get(), s.view.get(), s.ads.get());
+  ApplySettings(s.engine->settings, s.mixer.get(), s.view.get(), AdsFollowingSettings(s));
 }
 
 bool Done(const Options& options, const Session& s) {
@@ -131,7 +136,14 @@ bool Done(const Options& options, const Session& s) {
 
 void RunFrame(const Options& options, Session& s) {
   Engine& engine = *s.engine;
-  engine.Step(s.input->Next(engine));
+  const Input input = s.input->Next(engine);
+  if (s.recorder) s.recorder->Saw(engine, input, s.ads->enabled());
+  engine.Step(input);
+  if (s.recorder) {
+    if (std::optional<Replay> ended = s.recorder->AfterFrame(engine))
+      s.saver->Save(std::move(*ended));
+    s.saver->Poll();
+  }
   if (s.checker) s.breach = s.checker->AfterFrame(engine);
   ApplyAsked(s);
   // Every frame, not only those drawn: a screenshot then shows what the window shows.
@@ -184,6 +196,11 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
 int CloseSession(const Options& options, Session& s, const Status& window) {
   if (s.bot) std::fputs(s.bot->Summary().c_str(), stdout);
   if (s.trace && s.quit) s.trace->Quit();
+  if (s.recorder) {
+    if (std::optional<Replay> ended = s.recorder->Closing(*s.engine))
+      s.saver->Save(std::move(*ended));
+    s.saver->Finish();
+  }
   // Each output is tried whatever became of the others, and each one missing is said.
   std::vector<Status> outputs = {window, ScreenshotSaved(options, s)};
   if (s.trace) outputs.push_back(s.trace->Close());

@@ -14,6 +14,7 @@
 #include "app/bot.h"
 #include "app/input_source.h"
 #include "app/options.h"
+#include "app/replay_recorder.h"
 #include "app/settings_file.h"
 #include "app/settings_panel.h"
 #include "app/store_notice.h"
@@ -28,8 +29,10 @@ namespace gemtide {
 // In the order it must be torn down (last first).
 struct Session {
   Log log;
+  std::optional<ReplaySaver> saver;  // finishes its saves last
   std::unique_ptr<Store> store;
   std::unique_ptr<HouseAds> ads;
+  std::optional<ReplayRecorder> recorder;  // hears the engine's events while it lives
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Trace> trace;
   std::optional<Bot> bot;
@@ -43,7 +46,8 @@ struct Session {
   std::filesystem::path settingsFile;
   SavedSettings saved;
 
-  bool quit = false;  // the game asked to quit
+  bool playingBack = false;  // a replay's run: the player's settings never reach its adverts
+  bool quit = false;         // the game asked to quit
   std::optional<Breach> breach;
   std::optional<Status> screenshot;  // how saving it went, once its frame has run
 };
