@@ -117,13 +117,13 @@ std::vector<RecordedRound> RecordedRounds() {
       {"FromTheMenu", "--bot --seed 13 --set Main._timerCoef=4 --rounds 1", 0, "swaps", 0, ""},
       {"SecondRoundOfASession", "--bot --seed 13 --set Main._timerCoef=4 --rounds 2", 1, "swaps", 0,
        ""},
-      // The keyboard from the menu on: the cursor's presses, pause and resume, the back key;
-      // the run stops mid-round, which ends the round's scene.
+      // The keyboard from the menu on: the cursor's presses, pause and resume, and the back
+      // key, which quits mid-round.
       {"KeyboardFromTheMenu", "--seed 5 --set Main._timerCoef=1 --input play.input --frames 700", 0,
        "", 0,
        "20 key tab\n25 key enter\n200 key down\n210 key down\n220 key enter\n230 key right\n"
        "240 key enter\n300 key p\n400 key p\n420 key left\n430 key enter\n440 key up\n"
-       "450 key enter\n500 escape\n560 key enter\n"},
+       "450 key enter\n500 escape\n"},
   };
   // Every special gem, each made common in a round of its own.
   for (const char* gem : {"Randomize", "ChangeFate", "BlackHole", "Bomb", "Resetime", "FlappyBird",
