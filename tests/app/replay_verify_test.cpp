@@ -117,6 +117,12 @@ std::vector<RecordedRound> RecordedRounds() {
       {"FromTheMenu", "--bot --seed 13 --set Main._timerCoef=4 --rounds 1", 0, "swaps", 0, ""},
       {"SecondRoundOfASession", "--bot --seed 13 --set Main._timerCoef=4 --rounds 2", 1, "swaps", 0,
        ""},
+      // Pause, then the pause menu's way back to the main menu: the round's scene ends.
+      {"LeftForTheMenu", "--scene Game --seed 3 --set Main._timerCoef=2 --input play.input", 0, "",
+       0,
+       "5 tap 3 4\n260 tap 4 5\n263 tap 5 5\n291 tap 3 0\n294 tap 2 0\n311 tap 5 7\n"
+       "314 tap 4 7\n340 tap 1 3\n343 tap 2 3\n600 tap 7.35 12.35\n660 tap 5.7 3.5\n"
+       "700 escape\n"},
       // The keyboard from the menu on: the cursor's presses, pause and resume, and the back
       // key, which quits mid-round.
       {"KeyboardFromTheMenu", "--seed 5 --set Main._timerCoef=1 --input play.input --frames 700", 0,
