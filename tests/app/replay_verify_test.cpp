@@ -2,6 +2,7 @@
 // where the round ended (score, level, frame, board), and a file that lies is caught.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Rounds, RecordedRoundTest, ::testing::ValuesIn(Recorded
 class VerifyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const fs::path dir = FreshFolder("replay-verify-source");
+    // CTest runs each case in a process of its own, side by side: a folder per process.
+    const fs::path dir = FreshFolder("replay-verify-source-" + std::to_string(getpid()));
     const ProgramRun run = RunProgram(
         "--headless --bot --seed 13 --set Main._timerCoef=4 --rounds 1 --store s.sqlite3 "
         "--record-replays replays",
@@ -153,6 +155,8 @@ class VerifyTest : public ::testing::Test {
     ASSERT_EQ(replays.size(), 1u);
     original_ = new std::string(FormatReplay(replays[0]));
   }
+  // A suite whose set-up failed would otherwise report its cases as skipped.
+  void SetUp() override { ASSERT_NE(original_, nullptr) << "the recorded round was not made"; }
   static void TearDownTestSuite() {
     delete original_;
     original_ = nullptr;
