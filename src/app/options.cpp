@@ -36,6 +36,7 @@ std::string Usage() {
          "               [--set Behaviour.field=VALUE ...] [--input FILE] [--dump FILE]\n"
          "               [--trace FILE] [--screenshot FILE --screenshot-frame N] [--developer]\n"
          "               [--bot [--rounds N]] [--check] [--frame-times FILE] [--open-settings]\n"
+         "               [--replay FILE]\n"
          "  --headless            run without a window or sound, as fast as it goes\n"
          "  --frames N            run frames 0 to N-1 and stop (default: until the game quits)\n"
          "  --seed S              the random seed (default: from the clock, written to the log)\n"
@@ -64,6 +65,9 @@ std::string Usage() {
          "                        (events, simulation, drawing) and their summary as JSON\n"
          "  --open-settings       show the settings panel from the first frame (for pictures\n"
          "                        of it); a headless run uses the default settings\n"
+         "  --replay FILE         watch a recorded round in the window: Space pauses, Right\n"
+         "                        steps a frame, + and - change the speed, Escape quits; the\n"
+         "                        rounds are kept in $XDG_DATA_HOME/gemtide/replays\n"
          "  --help                print this help\n"
          "  --version             print the version\n"
          "In the window: the gear at the bottom left or F1 opens the settings, F11 toggles\n"
@@ -133,6 +137,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       status = text(options.frameTimes);
     } else if (arg == "--screenshot") {
       status = text(options.screenshot);
+    } else if (arg == "--replay") {
+      status = text(options.replay);
     } else if (arg == "--set") {
       std::string set;
       status = text(set);
@@ -150,6 +156,14 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     return Error{"--frame-times measures the window: not with --headless"};
   if (options.rounds && !options.bot) return Error{"--rounds goes with --bot"};
   if (options.rounds == 0u) return Error{"--rounds: expected at least 1"};
+  if (!options.replay.empty()) {
+    if (options.headless) return Error{"--replay plays in the window: not with --headless"};
+    if (options.bot || !options.input.empty())
+      return Error{"--replay plays the presses it recorded: not with --bot or --input"};
+    if (options.seed || !options.scene.empty() || !options.sets.empty())
+      return Error{"--replay starts the round as it was recorded: not with --seed, --scene or "
+                   "--set"};
+  }
   return options;
 }
 
