@@ -161,8 +161,9 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     if (options.bot || !options.input.empty())
       return Error{"--replay plays the presses it recorded: not with --bot or --input"};
     if (options.seed || !options.scene.empty() || !options.sets.empty())
-      return Error{"--replay starts the round as it was recorded: not with --seed, --scene or "
-                   "--set"};
+      return Error{
+          "--replay starts the round as it was recorded: not with --seed, --scene or "
+          "--set"};
   }
   return options;
 }

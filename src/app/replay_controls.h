@@ -17,8 +17,8 @@ class ReplayControls {
   static constexpr std::array<int, 6> kQuarterFrames = {1, 2, 4, 8, 16, 32};
   static constexpr int kNormalSpeed = 2;  // the index of 1x
 
-  // The keys of one poll: Space or Enter (a gamepad's A) pauses and resumes, Right steps a frame while paused, Plus
-  // and Minus (the shoulder buttons) step the speed up and down, stopping at either end.
+  // The keys of one poll: Space or Enter (a gamepad's A) pauses and resumes, Right steps a frame
+  // while paused, Plus (or =) and Minus step the speed up and down, stopping at either end.
   void Take(KeySet keys);
   // A window frame is due: the replay frames to run for it, never more than `left`.
   int FramesDue(uint64_t left);

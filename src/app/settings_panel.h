@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,19 @@ class SettingsPanel {
 
   enum class Page { Settings, BestRounds };
   enum class Target {
-    None, Gear, Close, Outside, Box, Minus, Plus, Track, Switch, Action, Back, Entry };
+    None,
+    Gear,
+    Close,
+    Outside,
+    Box,
+    Minus,
+    Plus,
+    Track,
+    Switch,
+    Action,
+    Back,
+    Entry
+  };
   struct Hit {
     Target target = Target::None;
     int row = -1;     // the row's index, for the targets on a row
@@ -65,6 +78,8 @@ class SettingsPanel {
   // What the best rounds' page lists, best first, as read when it opened.
   const std::vector<ReplayEntry>& bestRounds() const { return best_; }
   bool hasLastRound() const { return lastRound_.has_value(); }
+  // The damaged files the page skipped, each said once, for the log.
+  std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
   static constexpr size_t kBestRounds = 10;
 
   // What a press at `pointer` (screen pixels from the bottom left, as Input has it) lands on.
@@ -130,6 +145,7 @@ class SettingsPanel {
   std::filesystem::path replayFolder_;
   std::optional<std::filesystem::path> lastRound_;  // as found when the panel opened
   std::vector<ReplayEntry> best_;                   // as read when its page opened
+  std::vector<std::string> warnings_;
   std::optional<std::filesystem::path> watch_;
   Page page_ = Page::Settings;
   bool open_ = false;

@@ -111,8 +111,8 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
         panels.push_back(Words(label, row.label, kWhite, 0.37f));
         // Nothing recorded yet: the row says so instead of offering a watch that cannot be.
         const bool can = row.action != Action::WatchLast || lastRound_;
-        panels.push_back({Switch(i), can ? (row.action == Action::WatchLast ? "WATCH" : "SHOW")
-                                         : "NONE",
+        panels.push_back({Switch(i),
+                          can ? (row.action == Action::WatchLast ? "WATCH" : "SHOW") : "NONE",
                           can ? kButtonFill : kTrough, kGold, can ? kWhite : kDim, 0.45f, 0.5f});
       } else {
         panels.push_back(Words(label, row.label, kWhite, 0.37f));

@@ -13,8 +13,9 @@ constexpr float kEntryPitch = 60, kEntryHeight = 52;
 
 int RowOf(SettingsPanel::Action action) {
   const auto rows = SettingsPanel::Rows();
-  const auto found = std::find_if(rows.begin(), rows.end(),
-                                  [action](const SettingsPanel::Row& r) { return r.action == action; });
+  const auto found = std::find_if(rows.begin(), rows.end(), [action](const SettingsPanel::Row& r) {
+    return r.action == action;
+  });
   return static_cast<int>(found - rows.begin());
 }
 
@@ -39,7 +40,7 @@ GuiRect SettingsPanel::EntryRect(int entry) const {
 void SettingsPanel::Opened() {
   lastRound_ = replayFolder_.empty() ? std::nullopt : LastReplay(replayFolder_);
   if (page_ != Page::BestRounds) return;
-  best_ = BestReplays(replayFolder_, kBestRounds);
+  best_ = BestReplays(replayFolder_, kBestRounds, &warnings_);
   focus_ = std::min(focus_, BackFocus());
 }
 
@@ -49,7 +50,7 @@ void SettingsPanel::Act(Action action) {
     open_ = false;
   } else if (action == Action::BestRounds) {
     best_ = replayFolder_.empty() ? std::vector<ReplayEntry>{}
-                                  : BestReplays(replayFolder_, kBestRounds);
+                                  : BestReplays(replayFolder_, kBestRounds, &warnings_);
     page_ = Page::BestRounds;
     focus_ = 0;  // the best round, or the way back when there is none
   }

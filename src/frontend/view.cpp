@@ -36,7 +36,8 @@ Error SdlError(const std::string& what) {
   return Error{"view: " + what + ": " + SDL_GetError()};
 }
 
-// The keys the game reads, besides the back key; WASD move as the arrows do.
+// The keys the game reads, besides the back key; WASD move as the arrows do. Plus is shifted
+// on many layouts: the key it is on counts.
 constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
     {SDLK_UP, Key::Up},        {SDLK_DOWN, Key::Down},
     {SDLK_LEFT, Key::Left},    {SDLK_RIGHT, Key::Right},
@@ -46,10 +47,8 @@ constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
     {SDLK_SPACE, Key::Space},  {SDLK_TAB, Key::Tab},
     {SDLK_m, Key::M},          {SDLK_F11, Key::F11},
     {SDLK_p, Key::P},          {SDLK_F1, Key::F1},
-    // Plus is shifted on most layouts: the key it is on counts.
-    {SDLK_PLUS, Key::Plus},    {SDLK_EQUALS, Key::Plus},
-    {SDLK_KP_PLUS, Key::Plus}, {SDLK_MINUS, Key::Minus},
-    {SDLK_KP_MINUS, Key::Minus},
+    {SDLK_PLUS, Key::Plus},    {SDLK_MINUS, Key::Minus},
+    {SDLK_EQUALS, Key::Plus},  {SDLK_KP_MINUS, Key::Minus},
 };
 
 // A gamepad's buttons as the keys they stand for; B is the back key.
@@ -57,7 +56,6 @@ constexpr std::pair<SDL_GameControllerButton, Key> kPadKeys[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
     {SDL_CONTROLLER_BUTTON_A, Key::Enter},        {SDL_CONTROLLER_BUTTON_START, Key::P},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::Minus}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::Plus},
 };
 
 template <class Code, size_t N>

@@ -30,13 +30,11 @@ TEST(ReplayControlsTest, RunsTheFramesEachSpeedAndPauseAsk) {
   };
   const std::vector<Case> cases{
       {"normal speed: a frame a window frame", {{none, 1}, {none, 1}, {none, 1}}},
-      {"twice and eight times",
-       {{plus, 2}, {none, 2}, {plus, 4}, {plus, 8}, {none, 8}, {plus, 8}}},
+      {"twice and eight times", {{plus, 2}, {none, 2}, {plus, 4}, {plus, 8}, {none, 8}, {plus, 8}}},
       {"a half: every other window frame", {{minus, 0}, {none, 1}, {none, 0}, {none, 1}}},
       {"a quarter: every fourth, never below it",
-       {{minus, 0}, {minus, 0}, {minus, 0}, {none, 1}, {none, 0}, {none, 0}, {none, 0}, {none, 1}}},
-      {"a half carried into normal speed runs the part owed",
-       {{minus, 0}, {plus, 1}, {none, 1}}},
+       {{minus, 0}, {minus, 0}, {none, 1}, {none, 0}, {none, 0}, {none, 0}, {none, 1}}},
+      {"a half carried into normal speed runs the part owed", {{minus, 0}, {plus, 1}, {none, 1}}},
       {"paused: nothing runs until resumed", {{space, 0}, {none, 0}, {none, 0}, {space, 1}}},
       {"paused, Right steps one frame a press",
        {{space, 0}, {right, 1}, {none, 0}, {right, 1}, {none, 0}}},

@@ -205,9 +205,12 @@ TEST(SettingsPanelTest, EveryRowFitsInTheBoxOnTheScreenAndItsControlsInTheRow) {
         EXPECT_TRUE(within(control, r)) << row.label;
       EXPECT_LT(panel.Minus(i).x + panel.Minus(i).width, panel.Track(i).x) << row.label;
       EXPECT_LT(panel.Track(i).x + panel.Track(i).width, panel.Plus(i).x) << row.label;
-    } else {
+    } else if (row.control == SettingsPanel::Control::Switch) {
       EXPECT_NE(row.flag, nullptr) << row.label;
       EXPECT_TRUE(within(panel.Switch(i), r)) << row.label;
+    } else {
+      EXPECT_NE(row.action, SettingsPanel::Action::None) << row.label;
+      EXPECT_TRUE(within(panel.Switch(i), r)) << row.label << ": its button";
     }
   }
 }
