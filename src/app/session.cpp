@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/apply_settings.h"
@@ -32,20 +33,38 @@ Clock::time_point At(Clock::time_point started, double seconds) {
          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// What the app draws over the scene and its adverts: the keyboard's cursor, the store's
-// notice and the settings panel.
+void Append(std::vector<Panel>& to, const std::vector<Panel>& panels) {
+  to.insert(to.end(), panels.begin(), panels.end());
+}
+
+// What the app draws over the scene and its adverts, from the bottom: the score board's watch
+// button, the keyboard's cursor, the store's notice, the replay's overlay and notice, and the
+// settings panel.
 std::vector<Panel> Overlay(Session& s) {
   const Engine& engine = *s.engine;
-  std::vector<Panel> panels = s.notice->Panels(engine.frame());
-  if (const KeyboardPlay* keyboard = s.input->Keyboard()) {
-    const std::vector<Panel> rings = keyboard->Rings(engine);
-    panels.insert(panels.begin(), rings.begin(), rings.end());
-  }
-  if (s.panel) {
-    const std::vector<Panel> own = s.panel->Panels(engine.settings.wanted(), engine.frame());
-    panels.insert(panels.end(), own.begin(), own.end());
-  }
+  std::vector<Panel> panels;
+  if (s.scoreBoardWatch) Append(panels, s.scoreBoardWatch->Panels());
+  if (const KeyboardPlay* keyboard = s.input->Keyboard()) Append(panels, keyboard->Rings(engine));
+  if (s.notice) Append(panels, s.notice->Panels(engine.frame()));
+  if (s.watching) Append(panels, WatchPanels(*s.watching, engine.framesRun(), Camera{}.screen));
+  Append(panels, s.watchNotice.Panels(engine.frame()));
+  if (s.panel) Append(panels, s.panel->Panels(engine.settings.wanted(), engine.frame()));
   return panels;
+}
+
+// The replay frames a window frame runs: one, or what the watching's controls say.
+int FramesDue(Session& s) {
+  if (!s.watching) return 1;
+  return s.watching->controls.FramesDue(s.watching->FramesLeft(s.engine->framesRun()));
+}
+
+// A round asked to be watched from the settings panel or the score board, and whether to open
+// the panel again, as it was, once it has been watched.
+std::optional<std::pair<std::filesystem::path, bool>> WatchAsked(Session& s) {
+  if (std::optional<std::filesystem::path> file = s.panel->TakeWatch())
+    return std::pair{std::move(*file), true};
+  if (s.watchAsked) return std::pair{*std::exchange(s.watchAsked, std::nullopt), false};
+  return std::nullopt;
 }
 
 // Saves the settings in force and the window's size, when they differ from what was saved.
@@ -95,7 +114,7 @@ void Show(Session& s, const FramePacer& pacer, Clock::time_point started, Clock:
   if (frameTimes)
     frameTimes->Shown(Seconds(shown - started), Seconds(drawn - woke) + Seconds(shown - presenting),
                       changed);
-  if (engine.framesRun() == 1) {
+  if (!std::exchange(s.shownFirst, true)) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown - started);
     s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");
   }
@@ -125,13 +144,23 @@ void ApplyFirstSettings(Session& s, const Settings& settings) {
 }
 
 bool Done(const Options& options, const Session& s) {
-  return s.quit || s.breach || (options.frames && s.engine->framesRun() >= *options.frames) ||
+  return s.quit || s.breach || (s.watching && s.watching->left) ||
+         (options.frames && s.engine->framesRun() >= *options.frames) ||
          (options.rounds && s.bot->stats().rounds >= static_cast<int64_t>(*options.rounds));
 }
 
 void RunFrame(const Options& options, Session& s) {
   Engine& engine = *s.engine;
-  engine.Step(s.input->Next(engine));
+  Input input = s.input->Next(engine);
+  if (s.scoreBoardWatch)
+    if (std::optional<std::filesystem::path> file = s.scoreBoardWatch->Take(input))
+      s.watchAsked = std::move(file);
+  engine.Step(input);
+  if (s.scoreBoardWatch) {
+    const bool wasShown = s.scoreBoardWatch->shown();
+    s.scoreBoardWatch->AfterFrame(engine);
+    if (s.scoreBoardWatch->shown() != wasShown) s.input->OwnButtons(s.scoreBoardWatch->Targets());
+  }
   if (s.checker) s.breach = s.checker->AfterFrame(engine);
   ApplyAsked(s);
   // Every frame, not only those drawn: a screenshot then shows what the window shows.
@@ -159,6 +188,10 @@ void RunHeadless(const Options& options, Session& s) {
   while (!Done(options, s)) RunFrame(options, s);
 }
 
+void RoundRecorded(Session& s, const std::filesystem::path& replay) {
+  if (s.scoreBoardWatch) s.scoreBoardWatch->Offer(*s.engine, replay);
+}
+
 Status RunWindow(const Options& options, Session& s, Clock::time_point started) {
   std::optional<FrameTimes> frameTimes;
   if (!options.frameTimes.empty()) frameTimes.emplace(kFrameSeconds);
@@ -167,9 +200,22 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
     const Clock::time_point woke = Clock::now();
     pacer.Woke(Seconds(woke - started));
     Polled polled = s.view->PollEvents();
-    if (polled.quit) break;
+    if (polled.quit) {
+      s.closed = true;
+      break;
+    }
     TakeWindowInput(polled.input, polled.focused, *s.panel, s.engine->settings, *s.input);
-    for (; pacer.StepDue() && !Done(options, s); pacer.Stepped()) RunFrame(options, s);
+    for (const std::string& warning : s.panel->TakeWarnings()) s.log.Warn(warning);
+    if (std::optional<std::pair<std::filesystem::path, bool>> asked = WatchAsked(s)) {
+      WatchFromGame(s, asked->first);
+      if (s.closed) break;
+      if (asked->second) s.panel->SetOpen(true);
+      // The time spent watching is not this run's to catch up.
+      pacer = FramePacer(Seconds(Clock::now() - started));
+      continue;
+    }
+    for (; pacer.StepDue() && !Done(options, s); pacer.Stepped())
+      for (int n = FramesDue(s); n > 0 && !Done(options, s); --n) RunFrame(options, s);
     // The picture changes only with the simulation: drawing it again would only cost time.
     if (pacer.steps() > 0) Show(s, pacer, started, woke, frameTimes);
     const double ahead = pacer.SleepBeforeNextWake(Seconds(Clock::now() - started));

@@ -14,6 +14,8 @@
 #include "app/bot.h"
 #include "app/input_source.h"
 #include "app/options.h"
+#include "app/replay_watch.h"
+#include "app/score_board_watch.h"
 #include "app/settings_file.h"
 #include "app/settings_panel.h"
 #include "app/store_notice.h"
@@ -39,11 +41,19 @@ struct Session {
   std::unique_ptr<View> view;          // in the window, or headless for a screenshot
   std::unique_ptr<Mixer> mixer;        // in the window only
   std::optional<SettingsPanel> panel;  // over every scene, wherever there is a view
+  // The player's window only: the score board's offer to watch the round, and the round asked
+  // to be watched from it.
+  std::optional<ScoreBoardWatch> scoreBoardWatch;
+  std::optional<std::filesystem::path> watchAsked;
+  WatchNotice watchNotice{Camera{}.screen};
+  std::optional<Watching> watching;  // a session that plays a replay in the window
   // In the window only: where the player's settings are kept, and what was last saved there.
   std::filesystem::path settingsFile;
   SavedSettings saved;
 
-  bool quit = false;  // the game asked to quit
+  bool quit = false;    // the game asked to quit
+  bool closed = false;  // the window's close button
+  bool shownFirst = false;
   std::optional<Breach> breach;
   std::optional<Status> screenshot;  // how saving it went, once its frame has run
 };
@@ -64,6 +74,8 @@ void RunFrame(const Options& options, Session& session);
 void TakeWindowInput(Input polled, bool focused, SettingsPanel& panel, SettingsState& settings,
                      InputSource& source);
 void RunHeadless(const Options& options, Session& session);
+// The round playing ended and its replay is at `replay`: the score board offers to watch it.
+void RoundRecorded(Session& session, const std::filesystem::path& replay);
 // `started`: when the program started, which the first frame shown and the frame times count
 // from. Fails only when the frame times cannot be written.
 Status RunWindow(const Options& options, Session& session,

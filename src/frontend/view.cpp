@@ -442,6 +442,17 @@ bool View::Present() {
   return true;
 }
 
+View::Decoration View::SwapDecoration(Decoration next) {
+  if (!next.particles) next.particles = std::make_unique<Particles>();
+  if (!next.effects) next.effects = std::make_unique<Effects>();
+  Decoration previous{std::move(particles_), std::move(effects_), lastFrame_};
+  particles_ = std::move(next.particles);
+  effects_ = std::move(next.effects);
+  lastFrame_ = next.lastFrame;
+  Redraw();
+  return previous;
+}
+
 void View::Redraw() {
   renderer_->Redraw();
 }
