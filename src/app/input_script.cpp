@@ -1,33 +1,20 @@
 #include "app/input_script.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 namespace gemtide {
 
 namespace {
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
-// A word as an error shows it: its first bytes only, since a line may be any length, and
-// escaped, since a file may hold any bytes (a terminal would act on some).
+// A word's first bytes only, since a line may be any length, escaped, since a file may hold
+// any bytes (a terminal would act on some).
 std::string Shown(std::string_view word) {
   constexpr size_t kMostShown = 32;
   std::string shown;
@@ -45,31 +32,33 @@ std::string Shown(std::string_view word) {
   return word.size() > kMostShown ? shown + "..." : shown;
 }
 
-std::string Quoted(std::string_view word) {
-  return '"' + Shown(word) + '"';
-}
-
-template <class T>
-bool ParseNumber(std::string_view text, T& out) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  // from_chars also reads "nan" and "inf", which are no place on the screen.
-  if constexpr (std::is_floating_point_v<T>)
-    return std::isfinite(out);
-  else
-    return true;
-}
-
 constexpr std::pair<std::string_view, Key> kKeyNames[] = {
     {"up", Key::Up},       {"down", Key::Down},   {"left", Key::Left}, {"right", Key::Right},
     {"enter", Key::Enter}, {"space", Key::Space}, {"tab", Key::Tab},   {"p", Key::P}};
 
 }  // namespace
 
-Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const std::string& file) {
+std::vector<std::string_view> SplitWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+std::string QuotedWord(std::string_view word) {
+  return '"' + Shown(word) + '"';
+}
+
+Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const std::string& file,
+                                                  size_t firstLine) {
   std::vector<ScriptEvent> events;
   std::optional<uint64_t> tapFrame;  // the frame of the last tap
-  size_t lineNumber = 0;
+  size_t lineNumber = firstLine - 1;
   // Some editors open a UTF-8 file with a byte order mark.
   if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
   while (!text.empty()) {
@@ -79,15 +68,15 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     if (const size_t hash = line.find('#'); hash != std::string_view::npos)
       line = line.substr(0, hash);
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = SplitWords(line);
     if (words.empty()) continue;
 
     auto fail = [&](const std::string& why) {
       return Error{file + ":" + std::to_string(lineNumber) + ": " + why};
     };
     ScriptEvent event{};
-    if (!ParseNumber(words[0], event.frame))
-      return fail("expected a frame number, got " + Quoted(words[0]));
+    if (!ParseWholeNumber(words[0], event.frame))
+      return fail("expected a frame number, got " + QuotedWord(words[0]));
     if (words.size() < 2) return fail("expected tap, tap-px, key or escape after the frame");
     const std::string_view kind = words[1];
     if (kind == "escape") {
@@ -96,7 +85,7 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
     } else if (kind == "tap" || kind == "tap-px") {
       event.kind = kind == "tap" ? ScriptEvent::Kind::Tap : ScriptEvent::Kind::TapPixels;
       if (words.size() != 4) return fail(std::string(kind) + " takes two coordinates: X Y");
-      if (!ParseNumber(words[2], event.at.x) || !ParseNumber(words[3], event.at.y))
+      if (!ParseWholeNumber(words[2], event.at.x) || !ParseWholeNumber(words[3], event.at.y))
         return fail("bad coordinates \"" + Shown(words[2]) + " " + Shown(words[3]) + "\"");
     } else if (kind == "key") {
       event.kind = ScriptEvent::Kind::Key;
@@ -108,7 +97,7 @@ Result<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, const s
         return fail("key takes one of up, down, left, right, enter, space, tab or p");
       event.key = named->second;
     } else {
-      return fail("unknown event " + Quoted(kind) + " (tap, tap-px, key or escape)");
+      return fail("unknown event " + QuotedWord(kind) + " (tap, tap-px, key or escape)");
     }
     const bool tap =
         event.kind == ScriptEvent::Kind::Tap || event.kind == ScriptEvent::Kind::TapPixels;
@@ -142,6 +131,35 @@ Result<std::vector<ScriptEvent>> LoadInputScript(const std::filesystem::path& pa
     return Error{path.string() + ": the input script is larger than " +
                  std::to_string(kMaxInputScriptBytes >> 20) + " MiB, the most it may hold"};
   return ParseInputScript(text, path.string());
+}
+
+std::string FormatScriptEvent(const ScriptEvent& event) {
+  std::string line = std::to_string(event.frame);
+  auto number = [&line](float value) {
+    char text[32];
+    // The shortest text that reads back as the same float.
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    assert(ec == std::errc());
+    line += ' ';
+    line.append(text, end);
+  };
+  switch (event.kind) {
+    case ScriptEvent::Kind::Escape:
+      return line + " escape";
+    case ScriptEvent::Kind::Tap:
+    case ScriptEvent::Kind::TapPixels:
+      line += event.kind == ScriptEvent::Kind::Tap ? " tap" : " tap-px";
+      number(event.at.x);
+      number(event.at.y);
+      return line;
+    case ScriptEvent::Kind::Key: {
+      const auto* named =
+          std::ranges::find(kKeyNames, event.key, &std::pair<std::string_view, Key>::second);
+      assert(named != std::end(kKeyNames) && "a key scripts cannot name");
+      return line + " key " + std::string(named->first);
+    }
+  }
+  return line;
 }
 
 Input InputScript::For(uint64_t frame, const Camera& camera) {

@@ -36,7 +36,9 @@ std::string Usage() {
          "               [--set Behaviour.field=VALUE ...] [--input FILE] [--dump FILE]\n"
          "               [--trace FILE] [--screenshot FILE --screenshot-frame N] [--developer]\n"
          "               [--bot [--rounds N]] [--check] [--frame-times FILE] [--open-settings]\n"
-         "               [--replay FILE]\n"
+         "               [--record-replays FOLDER]\n"
+         "       gemtide --replay FILE\n"
+         "       gemtide --verify FILE [--dump FILE] [--trace FILE] [--check]\n"
          "  --headless            run without a window or sound, as fast as it goes\n"
          "  --frames N            run frames 0 to N-1 and stop (default: until the game quits)\n"
          "  --seed S              the random seed (default: from the clock, written to the log)\n"
@@ -68,6 +70,12 @@ std::string Usage() {
          "  --replay FILE         watch a recorded round in the window: Space pauses, Right\n"
          "                        steps a frame, + and - change the speed, Escape quits; the\n"
          "                        rounds are kept in $XDG_DATA_HOME/gemtide/replays\n"
+         "  --record-replays FOLDER\n"
+         "                        keep each round's replay in FOLDER (the window keeps them\n"
+         "                        in $XDG_DATA_HOME/gemtide/replays without it; a headless\n"
+         "                        run only with it): the 50 most recent and the 10 best\n"
+         "  --verify FILE         play the replay FILE back headless and check the score,\n"
+         "                        level and frames it claims; status 0 only if all match\n"
          "  --help                print this help\n"
          "  --version             print the version\n"
          "In the window: the gear at the bottom left or F1 opens the settings, F11 toggles\n"
@@ -139,6 +147,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       status = text(options.screenshot);
     } else if (arg == "--replay") {
       status = text(options.replay);
+    } else if (arg == "--verify") {
+      status = text(options.verify);
+    } else if (arg == "--record-replays") {
+      status = text(options.recordReplays);
     } else if (arg == "--set") {
       std::string set;
       status = text(set);
@@ -157,13 +169,26 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
   if (options.rounds && !options.bot) return Error{"--rounds goes with --bot"};
   if (options.rounds == 0u) return Error{"--rounds: expected at least 1"};
   if (!options.replay.empty()) {
+    if (!options.verify.empty()) return Error{"--replay and --verify cannot go together"};
     if (options.headless) return Error{"--replay plays in the window: not with --headless"};
     if (options.bot || !options.input.empty())
       return Error{"--replay plays the presses it recorded: not with --bot or --input"};
-    if (options.seed || !options.scene.empty() || !options.sets.empty())
+    if (options.seed || !options.scene.empty() || !options.sets.empty() || options.developer)
       return Error{
-          "--replay starts the round as it was recorded: not with --seed, --scene or "
-          "--set"};
+          "--replay starts the round as it was recorded: not with --seed, --scene, --set or "
+          "--developer"};
+  }
+  if (!options.verify.empty()) {
+    // The replay says how its run starts and plays; a run of its own would not be it.
+    const bool ownRun = options.frames || options.seed || !options.scene.empty() ||
+                        !options.store.empty() || !options.sets.empty() || !options.input.empty() ||
+                        options.bot || options.developer || !options.frameTimes.empty() ||
+                        !options.recordReplays.empty() || options.openSettings;
+    if (ownRun)
+      return Error{
+          "--verify takes the run from its file: only --dump, --trace, --check and "
+          "--screenshot go with it"};
+    options.headless = true;
   }
   return options;
 }

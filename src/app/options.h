@@ -32,6 +32,8 @@ struct Options {
   bool check = false;              // check the game's invariants after every frame
   bool openSettings = false;       // the settings panel shows from the first frame
   std::string replay;              // a recorded round to watch in the window
+  std::string verify;              // a replay to play back headless and check
+  std::string recordReplays;       // where each round's replay is kept
 };
 
 Result<Options> ParseOptions(const std::vector<std::string>& args);

@@ -21,9 +21,8 @@ class ReplaySource final : public InputSource {
   Input Next(const Engine& engine) override;
 
  private:
-  std::vector<ScriptEvent> events_;
+  InputScript script_;
   std::vector<std::pair<uint64_t, bool>> adverts_;
-  size_t nextEvent_ = 0;
   size_t nextAdverts_ = 0;
   HouseAds& ads_;
 };

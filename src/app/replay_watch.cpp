@@ -8,7 +8,10 @@
 #include "app/apply_settings.h"
 #include "app/replay_file.h"
 #include "app/replay_verify.h"
+#include "app/run.h"
 #include "app/session.h"
+#include "frontend/effects.h"
+#include "frontend/particles.h"
 #include "platform/paths.h"
 
 namespace gemtide {
@@ -73,27 +76,41 @@ void ResumeSound(Session& host) {
 }
 
 // What a replay session adds to play in the window: its presses wrapped in the watching's
-// controls, the view's effects fed, the sound made of its scenes, and the frames before the
-// round run.
+// controls, the view's effects fed, and the frames before the round run.
 void PrepareToWatch(Session& s, const Replay& replay) {
   s.watching.emplace();
   s.watching->roundStart = replay.roundStart;
   s.watching->end = replay.frames;
-  s.input = std::make_unique<WatchSource>(std::move(s.input), *s.watching);
+  s.input = std::make_unique<WatchSource>(std::move(s.input), *s.watching, *s.engine, s.log);
   s.engine->events.postRemovals = true;
   if (s.mixer) {
-    Mixer* mixer = s.mixer.get();
-    s.engine->AddSceneListener([mixer](const SceneData& scene) { mixer->HoldClips(scene); });
-    mixer->Play(AudioModel{});  // at frame 0, which the replay's first frame then is not
+    AudioModel none;
+    none.BeginFrame(kNoFrame);
+    s.mixer->Play(none);
   }
   RunUpToTheRound(s);
+}
+
+// The replay if this program can play it as it was played, or why not.
+Status Watchable(const std::filesystem::path& file, const Result<Replay>& replay) {
+  if (!replay) return replay.error();
+  if (Status fits = CheckReplayFits(replay.value(), SceneFolder(ProcessEnvironment())); !fits)
+    return Error{file.string() + ": refused: " + fits.message()};
+  return Status::Ok();
 }
 
 }  // namespace
 
 void WatchSource::FromWindow(const Input& window) {
+  const ReplayControls before = watching_.controls;
   watching_.controls.Take(window.keysDown);
-  if (window.escapeDown) watching_.left = true;
+  const ReplayControls& now = watching_.controls;
+  const std::string at = " at frame " + std::to_string(engine_.framesRun());
+  if (now.paused() != before.paused())
+    log_.Line((now.paused() ? "replay: paused" : "replay: playing") + at);
+  if (now.speed() != before.speed()) log_.Line("replay: " + now.SpeedLabel() + at);
+  if (window.keysDown.Has(Key::Right) && now.paused()) log_.Line("replay: a step" + at);
+  if (window.escapeDown && !std::exchange(watching_.left, true)) log_.Line("replay: left" + at);
 }
 
 std::vector<Panel> WatchPanels(const Watching& watching, uint64_t framesRun, Vec2 screen) {
@@ -134,34 +151,53 @@ std::vector<Panel> WatchNotice::Panels(uint64_t frame) const {
 
 int WatchFromCommandLine(const Options& options) {
   const auto started = std::chrono::steady_clock::now();
-  Result<Replay> replay = LoadReplay(options.replay);
-  if (!replay) return ReportFailure(replay.error().message);
+  const Result<Replay> replay = LoadReplay(options.replay);
+  if (Status watchable = Watchable(options.replay, replay); !watchable)
+    return ReportFailure(watchable.message());
   Session s;
-  if (Status opened = OpenWatchSession(options, *replay, s); !opened)
-    return ReportFailure(opened.message());
-  PrepareToWatch(s, *replay);
+  // Its store is in memory: its log goes where the player's does.
+  s.log.OpenFile(LogFile(options.store.empty() ? DefaultStorePath(ProcessEnvironment())
+                                               : std::filesystem::path(options.store)));
+  if (std::optional<int> failed = OpenSession(options, s, &replay.value())) return *failed;
+  PrepareToWatch(s, replay.value());
   const Status windowed = RunWindow(options, s, started);
   return CloseSession(options, s, windowed);
 }
 
-void WatchFromGame(Session& host, const std::filesystem::path& file) {
-  Result<Replay> replay = LoadReplay(file);
+void WatchFromGame(Session& host, const Replay& replay) {
+  // Its own run, without a window of its own: it borrows the host's.
+  Options run;
+  run.headless = true;
   Session s;
-  Status opened = replay ? OpenWatchSession(Options{}, *replay, s) : Status(replay.error());
-  if (!opened) {
-    host.log.Warn(opened.message());
-    host.watchNotice->Say(opened.message(), host.engine->frame());
+  if (!host.store->path().empty()) s.log.OpenFile(LogFile(host.store->path()));
+  Status watchable = CheckReplayFits(replay, SceneFolder(ProcessEnvironment()));
+  if (watchable && OpenSession(run, s, &replay)) watchable = Error{"the round's run did not open"};
+  if (!watchable) {
+    host.log.Warn("not watched: " + watchable.message());
+    host.watchNotice.Say(watchable.message(), host.engine->frame());
     return;
   }
   LendWindow(host, s);
-  PrepareToWatch(s, *replay);
+  Mixer* mixer = s.mixer.get();
+  s.engine->AddSceneListener([mixer](const SceneData& scene) { mixer->HoldClips(scene); });
+  PrepareToWatch(s, replay);
   View::Decoration hostDecoration = s.view->SwapDecoration({});
-  const Status windowed = RunWindow(Options{}, s, std::chrono::steady_clock::now());
+  const Status windowed = RunWindow(run, s, std::chrono::steady_clock::now());
   if (!windowed) host.log.Warn(windowed.message());
   s.view->SwapDecoration(std::move(hostDecoration));
   LendWindow(s, host);
   host.closed = s.closed;
   ResumeSound(host);
+}
+
+void WatchFromGame(Session& host, const std::filesystem::path& file) {
+  const Result<Replay> replay = LoadReplay(file);
+  if (Status watchable = Watchable(file, replay); !watchable) {
+    host.log.Warn("not watched: " + watchable.message());
+    host.watchNotice.Say(watchable.message(), host.engine->frame());
+    return;
+  }
+  WatchFromGame(host, replay.value());
 }
 
 }  // namespace gemtide

@@ -19,6 +19,7 @@
 #include "app/input_source.h"
 #include "app/options.h"
 #include "app/replay_controls.h"
+#include "app/replay_file.h"
 #include "platform/gui.h"
 
 namespace gemtide {
@@ -35,17 +36,21 @@ struct Watching {
   uint64_t FramesLeft(uint64_t framesRun) const { return framesRun < end ? end - framesRun : 0; }
 };
 
-// A replay's presses; of the window's, only what steers the watching.
+// A replay's presses; of the window's, only what steers the watching. What the steering
+// changes is said in `log` with the frame it stands at.
 class WatchSource final : public InputSource {
  public:
-  WatchSource(std::unique_ptr<InputSource> replay, Watching& watching)
-      : replay_(std::move(replay)), watching_(watching) {}
+  WatchSource(std::unique_ptr<InputSource> replay, Watching& watching, const Engine& engine,
+              Log& log)
+      : replay_(std::move(replay)), watching_(watching), engine_(engine), log_(log) {}
   void FromWindow(const Input& window) override;
   Input Next(const Engine& engine) override { return replay_->Next(engine); }
 
  private:
   std::unique_ptr<InputSource> replay_;
   Watching& watching_;
+  const Engine& engine_;
+  Log& log_;
 };
 
 // What the overlay shows along the bottom: "REPLAY", the speed (or PAUSED, or END once the
@@ -69,8 +74,10 @@ class WatchNotice {
 // --replay FILE: returns the exit status; a replay that cannot be watched is an error.
 int WatchFromCommandLine(const Options& options);
 
-// Watches `file` in the window of the player's `host` until Escape. A replay that cannot be
-// watched is said over the host's scene, and nothing else happens.
+// Watches `replay` (or the replay in `file`) in the window of the player's `host` until
+// Escape. A replay that cannot be watched is said over the host's scene, and nothing else
+// happens.
+void WatchFromGame(Session& host, const Replay& replay);
 void WatchFromGame(Session& host, const std::filesystem::path& file);
 
 }  // namespace gemtide

@@ -12,6 +12,11 @@
 #include "app/ad_settings.h"
 #include "app/input_script.h"
 #include "app/input_source.h"
+#include "app/replay_file.h"
+#include "app/replay_recorder.h"
+#include "app/replay_source.h"
+#include "app/replay_verify.h"
+#include "app/replay_watch.h"
 #include "app/session.h"
 #include "game/game.h"
 #include "game/store_keys.h"
@@ -45,15 +50,22 @@ std::unique_ptr<Store> OpenStore(const Options& options, Log& log) {
   return store;
 }
 
+// A replay's store: what the file says the player's held when its run started.
+std::unique_ptr<Store> SeededStore(const Replay& replay) {
+  std::unique_ptr<Store> store = Store::InMemory();
+  for (const auto& [key, value] : replay.stored) (void)store->Set(key, value);
+  for (const std::string_view record : kRecords) store->KeepHighest(std::string(record));
+  return store;
+}
+
 std::string FirstScene(const Options& options, const std::filesystem::path& sceneFolder) {
   if (!options.scene.empty()) return options.scene;
   return std::filesystem::exists(sceneFolder / "MainMenu.json") ? "MainMenu" : "Game";
 }
 
 // The first scene, once every scene that switches can reach from it has loaded too.
-Status LoadScenes(const Options& options, const EngineConfig& config, Engine& engine) {
-  Result<SceneData> first = LoadScene(config.sceneFolder, FirstScene(options, config.sceneFolder),
-                                      engine.registry, config.overrides);
+Status LoadScenes(const std::string& name, const EngineConfig& config, Engine& engine) {
+  Result<SceneData> first = LoadScene(config.sceneFolder, name, engine.registry, config.overrides);
   if (!first) return first.error();
   if (Status reachable =
           CheckReachableScenes(*first, config.sceneFolder, engine.registry, config.overrides);
@@ -70,9 +82,11 @@ std::unique_ptr<HouseAds> OpenHouseAds(uint64_t seed, Store& store, Log& log) {
                                     store, log, screen.x, screen.y);
 }
 
-// The run's one input source: a script, the bot, or else the player at the window.
-Status OpenInputSource(const Options& options, uint64_t seed, Session& s) {
-  if (!options.input.empty()) {
+// The run's one input source: a replay, a script, the bot, or else the player at the window.
+Status OpenInputSource(const Options& options, uint64_t seed, const Replay* replay, Session& s) {
+  if (replay) {
+    s.input = std::make_unique<ReplaySource>(*replay, *s.ads);
+  } else if (!options.input.empty()) {
     Result<std::vector<ScriptEvent>> events = LoadInputScript(options.input);
     if (!events) return events.error();
     s.input = std::make_unique<ScriptSource>(InputScript(std::move(*events)));
@@ -119,31 +133,59 @@ Status OpenOutputs(const Options& options, Session& s) {
   return Status::Ok();
 }
 
-// Opens what the run holds, in order; returns the exit status of a run that cannot start.
-std::optional<int> OpenSession(const Options& options, Session& s) {
+// Where the run keeps its rounds' replays: the window's in the player's folder unless told
+// otherwise, a headless run's only where told. A replay played back is not kept again.
+std::filesystem::path ReplaysKeptIn(const Options& options, const Replay* replay) {
+  if (replay) return {};
+  if (!options.recordReplays.empty()) return options.recordReplays;
+  return options.headless ? std::filesystem::path() : ReplayFolder(ProcessEnvironment());
+}
+
+// The run's own facts, which every replay of its rounds starts from.
+Result<Replay> RunFacts(const std::string& firstScene, const EngineConfig& config,
+                        const std::vector<std::string>& sets, const Store& store) {
+  Replay run;
+  run.version = GEMTIDE_VERSION;
+  run.scene = firstScene;
+  Result<std::string> hash = SceneHash(config.sceneFolder);
+  if (!hash) return hash.error();
+  run.sceneHash = *hash;
+  run.seed = config.seed;
+  run.developer = config.developer;
+  run.sets = sets;
+  run.stored = store.Values();
+  return run;
+}
+
+}  // namespace
+
+std::optional<int> OpenSession(const Options& options, Session& s, const Replay* replay) {
   if (const Result<std::filesystem::path>& data = ProcessDataFolder(); !data)
     return ReportFailure(data.error().message);
-  s.store = OpenStore(options, s.log);
+  // A replay plays on its own store, which nothing of it reaches the player's.
+  s.store = replay ? SeededStore(*replay) : OpenStore(options, s.log);
   if (!s.store->path().empty()) s.log.OpenFile(LogFile(s.store->path()));
+  s.playingBack = replay != nullptr;
 
   EngineConfig config;
   config.sceneFolder = SceneFolder(ProcessEnvironment());
-  config.developer = options.developer;
+  config.developer = replay ? replay->developer : options.developer;
   config.seed =
-      options.seed
+      replay ? replay->seed
+      : options.seed
           ? *options.seed
           : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-  for (const std::string& set : options.sets) {
+  const std::vector<std::string>& sets = replay ? replay->sets : options.sets;
+  for (const std::string& set : sets) {
     Result<FieldOverride> o = ParseFieldOverride(set);
     if (!o) return ReportUsageError(o.error().message);
     config.overrides.push_back(*o);
   }
-  if (Status opened = OpenInputSource(options, config.seed, s); !opened)
-    return ReportFailure(opened.message());
-  if (options.check || kInvariantsAlwaysOn) s.checker.emplace();
-
   s.ads = OpenHouseAds(config.seed, *s.store, s.log);
   config.ads = s.ads.get();
+  if (Status opened = OpenInputSource(options, config.seed, replay, s); !opened)
+    return ReportFailure(opened.message());
+  if (options.check || kInvariantsAlwaysOn) s.checker.emplace();
 
   BehaviourRegistry registry;
   RegisterGameBehaviours(registry);
@@ -156,24 +198,38 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
     s.trace = std::move(*trace);
   }
   s.log.Line("seed " + std::to_string(config.seed));
-  if (Status loaded = LoadScenes(options, config, engine); !loaded)
+  const std::string firstScene = replay ? replay->scene : FirstScene(options, config.sceneFolder);
+  if (Status loaded = LoadScenes(firstScene, config, engine); !loaded)
     return ReportFailure(loaded.message());
+  if (const std::filesystem::path kept = ReplaysKeptIn(options, replay); !kept.empty()) {
+    Result<Replay> facts = RunFacts(firstScene, config, sets, *s.store);
+    if (!facts) return ReportFailure(facts.error().message);
+    s.recorder.emplace(std::move(*facts), engine);
+    s.saver.emplace(kept, s.log);
+  }
 
   s.notice.emplace(*s.store, Camera{}.screen);
   StoreNotice& notice = *s.notice;
   engine.AddSceneListener(
       [&notice, &engine](const SceneData&) { notice.SceneStarted(engine.frame()); });
   if (Status opened = OpenOutputs(options, s); !opened) return ReportFailure(opened.message());
+  if (s.panel && !options.headless) {
+    // The window offers its rounds to be watched again: the panel any kept, and the score
+    // board the round the player just played.
+    s.panel->SetReplayFolder(ReplaysKeptIn(options, nullptr));
+    if (s.recorder && !options.bot && options.input.empty())
+      s.scoreBoardWatch.emplace(Camera{}.screen);
+  }
   ApplyFirstSettings(s, s.saved.settings);
   return std::nullopt;
 }
-
-}  // namespace
 
 int Run(const Options& options) {
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   if (Status refused = RefuseOutputsOverOwnFiles(options); !refused)
     return ReportUsageError(refused.message());
+  if (!options.verify.empty()) return VerifyReplay(options);
+  if (!options.replay.empty()) return WatchFromCommandLine(options);
   Session s;
   if (std::optional<int> failed = OpenSession(options, s)) return *failed;
   if (options.headless) {

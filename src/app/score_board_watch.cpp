@@ -1,7 +1,5 @@
 #include "app/score_board_watch.h"
 
-#include <utility>
-
 #include "board/Main.h"
 #include "game/game.h"
 
@@ -22,11 +20,12 @@ bool Resting(const Engine& engine, const ObjectRef& button) {
 
 }  // namespace
 
-void ScoreBoardWatch::Offer(const Engine& engine, std::filesystem::path replay) {
+void ScoreBoardWatch::Offer(const Engine& engine, const Replay& replay) {
+  // A round ended by leaving its scene has no score board to offer it on.
   const Main* main = FindBehaviour<Main>(engine.world);
-  if (!main) return;
+  if (!main || !main->isEnded) return;
   board_ = main->object;
-  replay_ = std::move(replay);
+  replay_ = replay;
 }
 
 void ScoreBoardWatch::AfterFrame(const Engine& engine) {
@@ -51,7 +50,7 @@ std::optional<GuiRect> ScoreBoardWatch::Rect() const {
   return GuiRect{at_->x - kWidth / 2, at_->y - kHeight / 2, kWidth, kHeight};
 }
 
-std::optional<std::filesystem::path> ScoreBoardWatch::Take(Input& input) {
+std::optional<Replay> ScoreBoardWatch::Take(Input& input) {
   const std::optional<GuiRect> r = Rect();
   if (!r || !input.Pressed()) return std::nullopt;
   const Vec2 p{input.pointer.x, screen_.y - input.pointer.y};

@@ -58,13 +58,18 @@ int FramesDue(Session& s) {
   return s.watching->controls.FramesDue(s.watching->FramesLeft(s.engine->framesRun()));
 }
 
-// A round asked to be watched from the settings panel or the score board, and whether to open
-// the panel again, as it was, once it has been watched.
-std::optional<std::pair<std::filesystem::path, bool>> WatchAsked(Session& s) {
-  if (std::optional<std::filesystem::path> file = s.panel->TakeWatch())
-    return std::pair{std::move(*file), true};
-  if (s.watchAsked) return std::pair{*std::exchange(s.watchAsked, std::nullopt), false};
-  return std::nullopt;
+// Watches the round asked for since the last poll: from the settings panel, which opens again
+// as it was once the round has been watched, or from the score board. False when none was.
+bool WatchAsked(Session& s) {
+  if (std::optional<std::filesystem::path> file = s.panel->TakeWatch()) {
+    WatchFromGame(s, *file);
+    if (!s.closed) s.panel->SetOpen(true);
+    return true;
+  }
+  if (!s.watchAsked) return false;
+  const Replay round = *std::exchange(s.watchAsked, std::nullopt);
+  WatchFromGame(s, round);
+  return true;
 }
 
 // Saves the settings in force and the window's size, when they differ from what was saved.
@@ -81,13 +86,18 @@ void Remember(Session& s) {
   s.saved = now;
 }
 
+// A replay's adverts are switched as the file says, whatever the settings now.
+HouseAds* AdsFollowingSettings(Session& s) {
+  return s.playingBack ? nullptr : s.ads.get();
+}
+
 // After a frame: the settings change asked during it, the speaker shown for a mute, and the
 // file.
 void ApplyAsked(Session& s) {
   Engine& engine = *s.engine;
   const Settings before = engine.settings.current();
   const std::optional<Settings> now =
-      ApplySettings(engine.settings, s.mixer.get(), s.view.get(), s.ads.get());
+      ApplySettings(engine.settings, s.mixer.get(), s.view.get(), AdsFollowingSettings(s));
   if (!now) return;
   if (s.panel) s.panel->Applied(before, *now, engine.frame());
   Remember(s);
@@ -140,7 +150,7 @@ int ReportFailure(const std::string& message) {
 
 void ApplyFirstSettings(Session& s, const Settings& settings) {
   s.engine->settings.Request(settings);
-  ApplySettings(s.engine->settings, s.mixer.get(), s.view.get(), s.ads.get());
+  ApplySettings(s.engine->settings, s.mixer.get(), s.view.get(), AdsFollowingSettings(s));
 }
 
 bool Done(const Options& options, const Session& s) {
@@ -153,9 +163,17 @@ void RunFrame(const Options& options, Session& s) {
   Engine& engine = *s.engine;
   Input input = s.input->Next(engine);
   if (s.scoreBoardWatch)
-    if (std::optional<std::filesystem::path> file = s.scoreBoardWatch->Take(input))
-      s.watchAsked = std::move(file);
+    if (std::optional<Replay> round = s.scoreBoardWatch->Take(input))
+      s.watchAsked = std::move(round);
+  if (s.recorder) s.recorder->Saw(engine, input, s.ads->enabled());
   engine.Step(input);
+  if (s.recorder) {
+    if (std::optional<Replay> ended = s.recorder->AfterFrame(engine)) {
+      if (s.scoreBoardWatch) s.scoreBoardWatch->Offer(engine, *ended);
+      s.saver->Save(std::move(*ended));
+    }
+    s.saver->Poll();
+  }
   if (s.scoreBoardWatch) {
     const bool wasShown = s.scoreBoardWatch->shown();
     s.scoreBoardWatch->AfterFrame(engine);
@@ -188,10 +206,6 @@ void RunHeadless(const Options& options, Session& s) {
   while (!Done(options, s)) RunFrame(options, s);
 }
 
-void RoundRecorded(Session& s, const std::filesystem::path& replay) {
-  if (s.scoreBoardWatch) s.scoreBoardWatch->Offer(*s.engine, replay);
-}
-
 Status RunWindow(const Options& options, Session& s, Clock::time_point started) {
   std::optional<FrameTimes> frameTimes;
   if (!options.frameTimes.empty()) frameTimes.emplace(kFrameSeconds);
@@ -206,10 +220,8 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
     }
     TakeWindowInput(polled.input, polled.focused, *s.panel, s.engine->settings, *s.input);
     for (const std::string& warning : s.panel->TakeWarnings()) s.log.Warn(warning);
-    if (std::optional<std::pair<std::filesystem::path, bool>> asked = WatchAsked(s)) {
-      WatchFromGame(s, asked->first);
+    if (WatchAsked(s)) {
       if (s.closed) break;
-      if (asked->second) s.panel->SetOpen(true);
       // The time spent watching is not this run's to catch up.
       pacer = FramePacer(Seconds(Clock::now() - started));
       continue;
@@ -230,6 +242,11 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
 int CloseSession(const Options& options, Session& s, const Status& window) {
   if (s.bot) std::fputs(s.bot->Summary().c_str(), stdout);
   if (s.trace && s.quit) s.trace->Quit();
+  if (s.recorder) {
+    if (std::optional<Replay> ended = s.recorder->Closing(*s.engine))
+      s.saver->Save(std::move(*ended));
+    s.saver->Finish();
+  }
   // Each output is tried whatever became of the others, and each one missing is said.
   std::vector<Status> outputs = {window, ScreenshotSaved(options, s)};
   if (s.trace) outputs.push_back(s.trace->Close());

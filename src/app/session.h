@@ -14,6 +14,7 @@
 #include "app/bot.h"
 #include "app/input_source.h"
 #include "app/options.h"
+#include "app/replay_recorder.h"
 #include "app/replay_watch.h"
 #include "app/score_board_watch.h"
 #include "app/settings_file.h"
@@ -30,8 +31,10 @@ namespace gemtide {
 // In the order it must be torn down (last first).
 struct Session {
   Log log;
+  std::optional<ReplaySaver> saver;  // finishes its saves last
   std::unique_ptr<Store> store;
   std::unique_ptr<HouseAds> ads;
+  std::optional<ReplayRecorder> recorder;  // hears the engine's events while it lives
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Trace> trace;
   std::optional<Bot> bot;
@@ -44,15 +47,16 @@ struct Session {
   // The player's window only: the score board's offer to watch the round, and the round asked
   // to be watched from it.
   std::optional<ScoreBoardWatch> scoreBoardWatch;
-  std::optional<std::filesystem::path> watchAsked;
+  std::optional<Replay> watchAsked;
   WatchNotice watchNotice{Camera{}.screen};
   std::optional<Watching> watching;  // a session that plays a replay in the window
   // In the window only: where the player's settings are kept, and what was last saved there.
   std::filesystem::path settingsFile;
   SavedSettings saved;
 
-  bool quit = false;    // the game asked to quit
-  bool closed = false;  // the window's close button
+  bool playingBack = false;  // a replay's run: the player's settings never reach its adverts
+  bool quit = false;         // the game asked to quit
+  bool closed = false;       // the window's close button
   bool shownFirst = false;
   std::optional<Breach> breach;
   std::optional<Status> screenshot;  // how saving it went, once its frame has run
@@ -74,8 +78,6 @@ void RunFrame(const Options& options, Session& session);
 void TakeWindowInput(Input polled, bool focused, SettingsPanel& panel, SettingsState& settings,
                      InputSource& source);
 void RunHeadless(const Options& options, Session& session);
-// The round playing ended and its replay is at `replay`: the score board offers to watch it.
-void RoundRecorded(Session& session, const std::filesystem::path& replay);
 // `started`: when the program started, which the first frame shown and the frame times count
 // from. Fails only when the frame times cannot be written.
 Status RunWindow(const Options& options, Session& session,

@@ -149,11 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "--replay plays the presses it recorded: not with --bot or --input"},
         BadArgs{"ReplayWithASeed",
                 {"--replay", "r.txt", "--seed", "3"},
-                "--replay starts the round as it was recorded: not with --seed, --scene or --set"},
+                "--replay starts the round as it was recorded: not with --seed, --scene, --set or "
+                "--developer"},
         BadArgs{"ReplayWithASet",
                 {"--set", "Main._timerCoef=10", "--replay", "r.txt"},
-                "--replay starts the round as it was recorded: not with --seed, --scene or --set"},
-        BadArgs{"ReplayWithoutFile", {"--replay"}, "--replay: missing value"}),
+                "--replay starts the round as it was recorded: not with --seed, --scene, --set or "
+                "--developer"},
+        BadArgs{"ReplayWithoutFile", {"--replay"}, "--replay: missing value"},
+        BadArgs{"ReplayAndVerify",
+                {"--verify", "a.txt", "--replay", "b.txt"},
+                "--replay and --verify cannot go together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How a file of the program's own is named is the files' concern: here each output option is
