@@ -1,5 +1,6 @@
 #include "app/score_board_watch.h"
 
+#include "ads/house_ads.h"
 #include "board/Main.h"
 #include "game/game.h"
 
@@ -37,6 +38,9 @@ void ScoreBoardWatch::AfterFrame(const Engine& engine) {
     replay_.reset();  // the round's scene has gone
     return;
   }
+  // An advert over the screen takes every press, and covers the board.
+  if (const auto* house = dynamic_cast<const HouseAds*>(engine.ads); house && house->Covering())
+    return;
   if (!main->isEnded || !Resting(engine, main->_ScoreBoard) ||
       !Resting(engine, main->_ReloadButton) || !Resting(engine, main->_MenuButton))
     return;
