@@ -75,8 +75,8 @@ void ResumeSound(Session& host) {
   host.mixer->Play(resumed);
 }
 
-// What a replay session adds to play in the window: its presses wrapped in the watching's
-// controls, the view's effects fed, and the frames before the round run.
+}  // namespace
+
 void PrepareToWatch(Session& s, const Replay& replay) {
   s.watching.emplace();
   s.watching->roundStart = replay.roundStart;
@@ -90,6 +90,8 @@ void PrepareToWatch(Session& s, const Replay& replay) {
   }
   RunUpToTheRound(s);
 }
+
+namespace {
 
 // The replay if this program can play it as it was played, or why not.
 Status Watchable(const std::filesystem::path& file, const Result<Replay>& replay) {
@@ -178,8 +180,8 @@ void WatchFromGame(Session& host, const Replay& replay) {
     return;
   }
   LendWindow(host, s);
-  Mixer* mixer = s.mixer.get();
-  s.engine->AddSceneListener([mixer](const SceneData& scene) { mixer->HoldClips(scene); });
+  if (Mixer* mixer = s.mixer.get())
+    s.engine->AddSceneListener([mixer](const SceneData& scene) { mixer->HoldClips(scene); });
   PrepareToWatch(s, replay);
   View::Decoration hostDecoration = s.view->SwapDecoration({});
   const Status windowed = RunWindow(run, s, std::chrono::steady_clock::now());

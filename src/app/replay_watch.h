@@ -71,6 +71,10 @@ class WatchNotice {
   std::optional<uint64_t> from_;
 };
 
+// Makes `s`, opened on `replay` (OpenSession), a session to watch it: its presses wrapped in
+// the watching's controls, the view's effects fed, and the frames before the round run.
+void PrepareToWatch(Session& s, const Replay& replay);
+
 // --replay FILE: returns the exit status; a replay that cannot be watched is an error.
 int WatchFromCommandLine(const Options& options);
 

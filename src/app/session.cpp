@@ -120,7 +120,7 @@ void Show(Session& s, const FramePacer& pacer, Clock::time_point started, Clock:
     s.view->Present();
     shown = Clock::now();
   }
-  s.mixer->MakeHeldClips();
+  if (s.mixer) s.mixer->MakeHeldClips();  // a picture without sound in tests
   if (frameTimes)
     frameTimes->Shown(Seconds(shown - started), Seconds(drawn - woke) + Seconds(shown - presenting),
                       changed);
