@@ -13,10 +13,14 @@ constexpr float kWidth = 140, kHeight = 60;
 constexpr Color kNone{0, 0, 0, 0};
 constexpr Color kFill{0.2f, 0.15f, 0.45f, 0.96f}, kGold{1, 0.8f, 0.35f, 1}, kWhite{1, 1, 1, 1};
 
-bool Resting(const Engine& engine, const ObjectRef& button) {
-  const GameObject* object = button.Get();
-  return object && !object->removed() && object->ActiveInHierarchy() &&
-         !engine.tweens.IsTweening(button);
+// Come to rest in view: the board's pieces wait off the screen until they slide in.
+bool Resting(const Engine& engine, const ObjectRef& piece) {
+  const GameObject* object = piece.Get();
+  if (!object || object->removed() || !object->ActiveInHierarchy() ||
+      engine.tweens.IsTweening(piece))
+    return false;
+  const Vec3 v = engine.camera.WorldToViewport(object->Position());
+  return v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1;
 }
 
 }  // namespace
