@@ -138,7 +138,7 @@ class SettingsPanel {
   void PressOnBestRounds(const Hit& hit);
   void TakeBestRoundsKeys(KeySet keys);
   void ShowSettingsPage();
-  static float BestRoundsHeight();
+  float BestRoundsHeight() const;
   std::vector<Panel> BestRoundsPanels() const;
 
   Vec2 screen_;

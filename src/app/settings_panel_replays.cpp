@@ -21,8 +21,9 @@ int RowOf(SettingsPanel::Action action) {
 
 }  // namespace
 
-float SettingsPanel::BestRoundsHeight() {
-  return static_cast<float>(kBestRounds) * kEntryPitch;
+// As many lines as there are rounds; one, that says there are none, without.
+float SettingsPanel::BestRoundsHeight() const {
+  return static_cast<float>(std::max<size_t>(best_.size(), 1)) * kEntryPitch;
 }
 
 // The close button's mirror, at the title's left.

@@ -116,7 +116,7 @@ TEST_F(SettingsPanelReplaysTest, TheBestRoundsPageListsTheBestFirstAndSkipsTheDa
   EXPECT_FALSE(Has(shown, "Music")) << "the page, not the settings";
   // Every entry in the box, one under the other, clear of the title.
   const GuiRect box = panel_.Box();
-  for (int i = 0; i < static_cast<int>(SettingsPanel::kBestRounds); ++i) {
+  for (int i = 0; i < static_cast<int>(panel_.bestRounds().size()); ++i) {
     const GuiRect r = panel_.EntryRect(i);
     EXPECT_GE(r.y, panel_.Close().y + panel_.Close().height) << i;
     EXPECT_LE(r.y + r.height, box.y + box.height) << i;
@@ -124,6 +124,21 @@ TEST_F(SettingsPanelReplaysTest, TheBestRoundsPageListsTheBestFirstAndSkipsTheDa
       EXPECT_GE(r.y, panel_.EntryRect(i - 1).y + panel_.EntryRect(i - 1).height) << i;
     }
   }
+  EXPECT_LE(box.y + box.height, panel_.Gear().y) << "the gear stays clear of the box";
+}
+
+TEST_F(SettingsPanelReplaysTest, TenAtMostAndTheBoxHoldsThemAboveTheGear) {
+  for (int i = 0; i < 12; ++i)
+    Keep(100 + i, 1, "2026-12-2" + std::to_string(i % 10) + "T10:00:00Z");
+  Open();
+  FocusOn(SettingsPanel::Action::BestRounds);
+  Poll(Keys({Key::Enter}));
+  ASSERT_EQ(panel_.bestRounds().size(), SettingsPanel::kBestRounds);
+  EXPECT_EQ(panel_.bestRounds().front().score, 111);
+  EXPECT_EQ(panel_.bestRounds().back().score, 102);
+  const GuiRect box = panel_.Box(), last = panel_.EntryRect(9);
+  EXPECT_GE(box.y, 0);
+  EXPECT_LE(last.y + last.height, box.y + box.height);
   EXPECT_LE(box.y + box.height, panel_.Gear().y) << "the gear stays clear of the box";
 }
 
@@ -160,7 +175,7 @@ TEST_F(SettingsPanelReplaysTest, KeysGoRoundTheEntriesAndTheWayBack) {
     int focus;
     bool open = true;
   };
-  const std::vector<Case> cases{
+  std::vector<Case> cases{
       {"Up from the best round is the way back",
        {Keys({Key::Up})},
        SettingsPanel::Page::BestRounds,
@@ -181,10 +196,6 @@ TEST_F(SettingsPanelReplaysTest, KeysGoRoundTheEntriesAndTheWayBack) {
        {Keys({}, true)},
        SettingsPanel::Page::Settings,
        best},
-      {"a press on the way back",
-       {PressAt(Centre(SettingsPanel(kScreen).Back()))},
-       SettingsPanel::Page::Settings,
-       best},
       {"F1 closes, and it opens on the settings again",
        {Keys({Key::F1}), Keys({Key::F1})},
        SettingsPanel::Page::Settings,
@@ -194,12 +205,16 @@ TEST_F(SettingsPanelReplaysTest, KeysGoRoundTheEntriesAndTheWayBack) {
        SettingsPanel::Page::BestRounds,
        0},
   };
+  // A press on the way back, where the page puts it.
+  const Input pressBack = PressAt({-1, -1});
+  cases.push_back({"a press on the way back", {pressBack}, SettingsPanel::Page::Settings, best});
   for (const Case& c : cases) {
     panel_ = SettingsPanel(kScreen);
     Open();
     FocusOn(SettingsPanel::Action::BestRounds);
     Poll(Keys({Key::Enter}));
     for (Input poll : c.polls) {
+      if (poll == pressBack) poll = PressAt(Centre(panel_.Back()));
       panel_.Take(poll, settings_);
       EXPECT_TRUE(poll.keysDown.Empty() && !poll.escapeDown && !poll.Pressed()) << c.what;
     }
