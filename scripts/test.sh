@@ -40,5 +40,5 @@ if [ "${GEMTIDE_SKIP_FUZZ:-0}" != 1 ]; then
   cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
     -DGEMTIDE_FUZZ=ON -DGEMTIDE_BENCH=OFF -DGEMTIDE_WERROR=ON >/dev/null
   cmake --build build-fuzz -j "$jobs" --target fuzzers
-  ctest --test-dir build-fuzz --output-on-failure -L fuzz -j 5
+  ctest --test-dir build-fuzz --output-on-failure -L fuzz -j 6
 fi

@@ -19,6 +19,11 @@ namespace {
 constexpr std::string_view kMagic = "gemtide replay 1";
 constexpr std::string_view kExtension = ".replay";
 
+constexpr std::pair<std::string_view, Replay::End> kEnds[] = {
+    {"score-board", Replay::End::ScoreBoard},
+    {"left", Replay::End::SceneLeft},
+    {"stopped", Replay::End::RunStopped}};
+
 // The words that each take one value, in the order a file writes them.
 enum class Field {
   Version,
@@ -28,6 +33,7 @@ enum class Field {
   Developer,
   Date,
   RoundStart,
+  End,
   Score,
   Level,
   Frames
@@ -39,6 +45,7 @@ constexpr std::pair<std::string_view, Field> kFields[] = {{"version", Field::Ver
                                                           {"developer", Field::Developer},
                                                           {"date", Field::Date},
                                                           {"round-start", Field::RoundStart},
+                                                          {"end", Field::End},
                                                           {"score", Field::Score},
                                                           {"level", Field::Level},
                                                           {"frames", Field::Frames}};
@@ -52,7 +59,7 @@ bool OneWord(std::string_view text) {
 
 // A set's text may hold spaces (a string value): the rest of the line is its own.
 bool OneLine(std::string_view text) {
-  return !text.empty() && text.find_first_of("\r\n") == std::string_view::npos;
+  return !text.empty() && text.find_first_of("\r\n#") == std::string_view::npos;
 }
 
 class Parser {
@@ -61,10 +68,10 @@ class Parser {
 
   Result<Replay> Parse() {
     if (text_.starts_with("\xef\xbb\xbf")) text_.remove_prefix(3);
-    if (!NextLine()) return Fail("empty file, not a replay");
-    if (Trimmed(line_) != kMagic)
+    if (!NextLine()) return Error{file_ + ": empty file, not a replay"};
+    if (Trimmed(whole_) != kMagic)
       return Fail("not a replay: expected \"" + std::string(kMagic) + "\", got " +
-                  QuotedWord(Trimmed(line_)));
+                  QuotedWord(Trimmed(whole_)));
     std::map<Field, bool> seen;
     while (NextLine()) {
       const std::vector<std::string_view> words = SplitWords(line_);
@@ -139,6 +146,14 @@ class Parser {
           return Error{"developer takes yes or no, got " + QuotedWord(value)};
         replay_.developer = value == "yes";
         return Status::Ok();
+      case Field::End: {
+        const auto* named =
+            std::ranges::find(kEnds, value, &std::pair<std::string_view, Replay::End>::first);
+        if (named == std::end(kEnds))
+          return Error{"end takes score-board, left or stopped, got " + QuotedWord(value)};
+        replay_.end = named->second;
+        return Status::Ok();
+      }
       case Field::Seed:
         return number(replay_.seed);
       case Field::RoundStart:
@@ -177,7 +192,7 @@ class Parser {
     if (text_.empty()) return false;
     ++lineNumber_;
     const size_t end = text_.find('\n');
-    line_ = text_.substr(0, end);
+    whole_ = line_ = text_.substr(0, end);
     text_ = end == std::string_view::npos ? std::string_view{} : text_.substr(end + 1);
     if (const size_t hash = line_.find('#'); hash != std::string_view::npos)
       line_ = line_.substr(0, hash);
@@ -190,7 +205,8 @@ class Parser {
 
   std::string_view text_;
   const std::string& file_;
-  std::string_view line_;
+  std::string_view whole_;  // the line as it is
+  std::string_view line_;   // without its comment
   size_t lineNumber_ = 0;
   Replay replay_;
 };
@@ -314,6 +330,9 @@ std::string FormatReplay(const Replay& replay) {
     line("adverts", std::to_string(frame) + (on ? " on" : " off"));
   line("date", replay.date);
   line("round-start", std::to_string(replay.roundStart));
+  line("end",
+       std::ranges::find(kEnds, replay.end, &std::pair<std::string_view, Replay::End>::second)
+           ->first);
   line("score", std::to_string(replay.score));
   line("level", std::to_string(replay.level));
   line("frames", std::to_string(replay.frames));
@@ -351,7 +370,8 @@ std::filesystem::path ReplayFolder(const Environment& env) {
 Status SaveReplay(const std::filesystem::path& folder, const Replay& replay) {
   // What the parser would refuse is never written: the file would be lost.
   if (!OneWord(replay.version) || !OneWord(replay.scene) || !OneWord(replay.sceneHash) ||
-      !OneWord(replay.date) || !std::ranges::all_of(replay.sets, OneLine))
+      !OneWord(replay.date) || !std::ranges::all_of(replay.sets, OneLine) ||
+      !std::ranges::all_of(replay.stored, [](const auto& kept) { return OneWord(kept.first); }))
     return Error{folder.string() + ": a replay with an empty or unwritable field is not kept"};
   std::error_code error;
   std::filesystem::create_directories(folder, error);

@@ -37,6 +37,10 @@ struct Replay {
   std::vector<std::pair<uint64_t, bool>> adverts;
   std::string date;         // when the round ended, UTC, ISO 8601 ("2025-01-31T18:04:05Z")
   uint64_t roundStart = 0;  // the frame the round's scene was built in: its countdown's first
+  // How the round ended: its score board came up in the last of its frames (the score
+  // written), its scene was left (for the menu), or the run stopped during it.
+  enum class End { ScoreBoard, SceneLeft, RunStopped };
+  End end = End::ScoreBoard;
   // The claim --verify checks: once `frames` frames have run (the round's last included),
   // its score and level.
   int64_t score = 0;

@@ -22,14 +22,14 @@ constexpr Key kPlayKeys[] = {Key::Up,    Key::Down,  Key::Left, Key::Right,
 std::optional<RoundNow> ReadRound(const Engine& engine) {
   const Main* main = FindBehaviour<Main>(engine.world);
   if (!main) return std::nullopt;
-  return RoundNow{main->_scoreTotal, main->level, main->isEnded};
+  return RoundNow{main->_scoreTotal, main->level};
 }
 
 ReplayRecorder::ReplayRecorder(Replay start, Engine& engine) : run_(std::move(start)) {
   engine.events.AddListener([this](const Event& event) {
     if (std::holds_alternative<SceneStarted>(event.data)) {
       // The old scene is gone: its round ended with the frame before this one.
-      if (roundStart_) endedByScene_ = Finished(event.frame);
+      if (roundStart_) endedByScene_ = Finished(event.frame, Replay::End::SceneLeft);
       roundStart_.reset();
       main_ = nullptr;
       sceneStart_ = event.frame;
@@ -68,9 +68,9 @@ std::optional<Replay> ReplayRecorder::AfterFrame(const Engine& engine) {
     if (main_) roundStart_ = sceneStart_;
     sceneStart_.reset();
   }
-  if (main_) last_ = {main_->_scoreTotal, main_->level, main_->isEnded};
+  if (main_) last_ = {main_->_scoreTotal, main_->level};
   if (std::exchange(boardUp_, false) && roundStart_ && !ended) {
-    ended = Finished(engine.framesRun());
+    ended = Finished(engine.framesRun(), Replay::End::ScoreBoard);
     roundStart_.reset();
   }
   return ended;
@@ -79,12 +79,12 @@ std::optional<Replay> ReplayRecorder::AfterFrame(const Engine& engine) {
 std::optional<Replay> ReplayRecorder::Closing(const Engine& engine) {
   if (std::optional<Replay> ended = AfterFrame(engine)) return ended;
   if (!roundStart_ || engine.framesRun() <= *roundStart_) return std::nullopt;
-  Replay replay = Finished(engine.framesRun());
+  Replay replay = Finished(engine.framesRun(), Replay::End::RunStopped);
   roundStart_.reset();
   return replay;
 }
 
-Replay ReplayRecorder::Finished(uint64_t frames) const {
+Replay ReplayRecorder::Finished(uint64_t frames, Replay::End end) const {
   Replay replay;
   replay.version = run_.version;
   replay.scene = run_.scene;
@@ -98,6 +98,7 @@ Replay ReplayRecorder::Finished(uint64_t frames) const {
   for (const ScriptEvent& event : run_.events)
     if (event.frame < frames) replay.events.push_back(event);
   replay.roundStart = *roundStart_;
+  replay.end = end;
   replay.score = last_.score;
   replay.level = last_.level;
   replay.frames = frames;

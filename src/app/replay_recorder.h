@@ -22,7 +22,6 @@ namespace gemtide {
 struct RoundNow {
   int64_t score = 0;
   int level = 0;
-  bool ended = false;  // the score board is up
 };
 std::optional<RoundNow> ReadRound(const Engine& engine);
 
@@ -45,7 +44,7 @@ class ReplayRecorder {
   std::optional<Replay> Closing(const Engine& engine);
 
  private:
-  Replay Finished(uint64_t frames) const;
+  Replay Finished(uint64_t frames, Replay::End end) const;
 
   Replay run_;
   std::optional<uint64_t> sceneStart_;  // a scene started there, not yet looked at

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/replay_recorder.h"
 #include "app/run.h"
 #include "app/session.h"
+#include "game/store_keys.h"
 #include "platform/paths.h"
 
 namespace gemtide {
@@ -43,6 +45,12 @@ int VerifyReplay(const Options& options) {
   Session s;
   s.log.SetQuiet(true);  // what it says is its own verdict; --trace still hears the log
   if (std::optional<int> failed = OpenSession(run, s, &*replay)) return *failed;
+  std::optional<uint64_t> boardUp;  // the frame the last score board came up in
+  s.engine->events.AddListener([&boardUp](const Event& event) {
+    if (const auto* written = std::get_if<StoreWritten>(&event.data);
+        written && written->key == kLastScore)
+      boardUp = event.frame;
+  });
   RunHeadless(run, s);
 
   const uint64_t frames = s.engine->framesRun();
@@ -62,6 +70,12 @@ int VerifyReplay(const Options& options) {
   if (frames != replay->frames)
     differs.push_back("the run ended after " + std::to_string(frames) +
                       " frames, the file claims " + std::to_string(replay->frames));
+  // Cut short or drawn out, a round that claims its score board would not end there.
+  if (replay->end == Replay::End::ScoreBoard && frames == replay->frames && boardUp != frames - 1)
+    differs.push_back(boardUp ? "the score board came up after " + std::to_string(*boardUp + 1) +
+                                    " frames, the file claims " + std::to_string(frames)
+                              : "no score board came up in the file's " + std::to_string(frames) +
+                                    " frames");
   const int closed = CloseSession(run, s);
   if (differs.empty()) return closed;
   std::string message = options.verify + ": does not verify:";

@@ -243,7 +243,9 @@ int CloseSession(const Options& options, Session& s, const Status& window) {
   if (s.bot) std::fputs(s.bot->Summary().c_str(), stdout);
   if (s.trace && s.quit) s.trace->Quit();
   if (s.recorder) {
-    if (std::optional<Replay> ended = s.recorder->Closing(*s.engine))
+    // A round that --frames cut off was not played to an end: a test's or a measurement's.
+    const bool cutOff = options.frames && s.engine->framesRun() >= *options.frames;
+    if (std::optional<Replay> ended = s.recorder->Closing(*s.engine); ended && !cutOff)
       s.saver->Save(std::move(*ended));
     s.saver->Finish();
   }

@@ -1,11 +1,13 @@
 # What the window tests share, sourced after `set -euo pipefail`: a scratch folder `dir`
-# removed on exit, SDL without a sound device, a config folder of their own, no leak check of
+# removed on exit, SDL without a sound device, config and data folders of their own, no leak check of
 # the window's stacks, and a check of a picture's colours.
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
 # The window keeps the player's settings in the config folder: a folder of the test's own.
 export XDG_CONFIG_HOME="$dir/config"
+# Its rounds' replays go to the data folder: one of the test's own too.
+export XDG_DATA_HOME="$dir/data"
 # Under the sanitizers, the X and GL stacks of a real window keep memory until exit; leaks of
 # our own code are the unit tests' business.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
