@@ -22,16 +22,27 @@
 namespace gemtide {
 namespace {
 
+// CTest runs the cases side by side: each its own folder.
+std::string OwnName(const std::string& name) {
+  return name + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 using testing::FreshFolder;
 using testing::ReadFile;
 using testing::RunProgram;
+
+KeySet Keys(std::initializer_list<Key> keys) {
+  KeySet set;
+  for (const Key key : keys) set.Add(key);
+  return set;
+}
 
 // Two short rounds the bot plays from the game scene: the second starts at a reload, so its
 // replay runs the first round again, unseen, before the round it shows.
 class ReplayWatchTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::filesystem::path dir = FreshFolder("replay-watch");
+  void SetUp() override {
+    const std::filesystem::path dir = FreshFolder(OwnName("replay-watch"));
     const testing::ProgramRun run = RunProgram(
         "--headless --scene Game --seed 13 --frames 900 --bot --set Main._timerCoef=10 "
         "--store store.sqlite3 --record-replays replays",
@@ -42,12 +53,8 @@ class ReplayWatchTest : public ::testing::Test {
     Result<Replay> second = LoadReplay(best.front().path);
     ASSERT_TRUE(second) << second.error().message;
     ASSERT_GT(second->roundStart, 0u) << "the best round is the second";
-    replay_ = new Replay(std::move(*second));
-    file_ = new std::filesystem::path(best.front().path);
-  }
-  static void TearDownTestSuite() {
-    delete replay_;
-    delete file_;
+    replay_ = std::move(*second);
+    file_ = best.front().path;
   }
 
   // A session watching the replay, without a window.
@@ -59,14 +66,8 @@ class ReplayWatchTest : public ::testing::Test {
     PrepareToWatch(s, replay);
   }
 
-  static KeySet Keys(std::initializer_list<Key> keys) {
-    KeySet set;
-    for (const Key key : keys) set.Add(key);
-    return set;
-  }
-
-  static inline Replay* replay_ = nullptr;
-  static inline std::filesystem::path* file_ = nullptr;
+  Replay replay_;
+  std::filesystem::path file_;
 };
 
 // What a watched run ended with: its frames, the round's figures, and the whole dump.
@@ -121,12 +122,12 @@ TEST_F(ReplayWatchTest, TheRoundEndsTheSameAtEverySpeedAndWithPausesAndSteps) {
   std::optional<Ending> first;
   for (const Case& c : cases) {
     Session s;
-    Open(s, *replay_);
-    ASSERT_EQ(s.engine->framesRun(), replay_->roundStart) << c.what << ": the round's start";
+    Open(s, replay_);
+    ASSERT_EQ(s.engine->framesRun(), replay_.roundStart) << c.what << ": the round's start";
     const Ending ending = Watch(s, c.polls);
-    EXPECT_EQ(ending.frames, replay_->frames) << c.what << ": never past the end";
-    EXPECT_EQ(ending.score, replay_->score) << c.what;
-    EXPECT_EQ(ending.level, replay_->level) << c.what;
+    EXPECT_EQ(ending.frames, replay_.frames) << c.what << ": never past the end";
+    EXPECT_EQ(ending.score, replay_.score) << c.what;
+    EXPECT_EQ(ending.level, replay_.level) << c.what;
     if (!first) {
       first = ending;
       continue;
@@ -137,7 +138,7 @@ TEST_F(ReplayWatchTest, TheRoundEndsTheSameAtEverySpeedAndWithPausesAndSteps) {
 
 TEST_F(ReplayWatchTest, TheBackKeyLeavesAndNeverReachesTheGame) {
   Session s;
-  Open(s, *replay_);
+  Open(s, replay_);
   const uint64_t at = s.engine->framesRun();
   s.input->FromWindow(Polled({}, false, true));
   EXPECT_TRUE(s.watching->left);
@@ -147,7 +148,7 @@ TEST_F(ReplayWatchTest, TheBackKeyLeavesAndNeverReachesTheGame) {
   EXPECT_EQ(s.engine->framesRun(), at);
 }
 
-TEST_F(ReplayWatchTest, TheOverlaySaysReplayTheSpeedOrPauseOrEndAndTheClock) {
+TEST(ReplayWatchOverlayTest, SaysReplayTheSpeedOrPauseOrEndAndTheClock) {
   Watching watching;
   watching.roundStart = 100;
   watching.end = 10000;
@@ -175,7 +176,8 @@ TEST_F(ReplayWatchTest, TheOverlaySaysReplayTheSpeedOrPauseOrEndAndTheClock) {
 class WatchFromGameTest : public ReplayWatchTest {
  protected:
   void SetUp() override {
-    dir_ = FreshFolder("watch-from-game");
+    ReplayWatchTest::SetUp();
+    dir_ = FreshFolder(OwnName("watch-from-game"));
     Options options;
     options.headless = true;
     options.scene = "Game";
@@ -214,14 +216,14 @@ class WatchFromGameTest : public ReplayWatchTest {
 TEST_F(WatchFromGameTest, LeavingComesBackToTheSuspendedSessionUnchanged) {
   const State before = Now();
   PressEscapeSoon();
-  WatchFromGame(host_, *file_);
+  WatchFromGame(host_, file_);
   EXPECT_EQ(Now(), before) << "its engine, clock and store as they were";
   ASSERT_TRUE(host_.view && host_.panel) << "the window is back";
   EXPECT_FALSE(host_.closed);
   EXPECT_TRUE(host_.watchNotice.Panels(host_.engine->frame()).empty()) << "nothing to say";
   // The watching ran in the window it borrowed, from the round's start, and said so.
   const std::string log = ReadFile(dir_ / "gemtide.log");
-  EXPECT_NE(log.find("replay: left at frame " + std::to_string(replay_->roundStart)),
+  EXPECT_NE(log.find("replay: left at frame " + std::to_string(replay_.roundStart)),
             std::string::npos)
       << log;
   // The host plays on from where it was.
@@ -230,9 +232,9 @@ TEST_F(WatchFromGameTest, LeavingComesBackToTheSuspendedSessionUnchanged) {
 }
 
 TEST_F(WatchFromGameTest, AForeignOrDamagedReplayIsSaidAndRefused) {
-  Replay foreign = *replay_;
+  Replay foreign = replay_;
   foreign.version = "0.0.1";
-  Replay otherScenes = *replay_;
+  Replay otherScenes = replay_;
   otherScenes.sceneHash = "0123456789abcdef";
   const std::filesystem::path damaged = dir_ / "damaged.replay";
   {
@@ -268,8 +270,8 @@ TEST_F(WatchFromGameTest, AForeignOrDamagedReplayIsSaidAndRefused) {
 }
 
 TEST_F(ReplayWatchTest, TheCommandLineRefusesAForeignReplay) {
-  const std::filesystem::path dir = FreshFolder("replay-refused");
-  Replay foreign = *replay_;
+  const std::filesystem::path dir = FreshFolder(OwnName("replay-refused"));
+  Replay foreign = replay_;
   foreign.version = "9.9.9";
   {
     std::ofstream out(dir / "foreign.replay");

@@ -56,7 +56,10 @@ bool Has(const std::vector<std::string>& labels, const std::string& label) {
 
 class SettingsPanelReplaysTest : public ::testing::Test {
  protected:
-  void SetUp() override { folder_ = testing::FreshFolder("panel-replays"); }
+  void SetUp() override {
+    folder_ = testing::FreshFolder(std::string("panel-replays-") +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
 
   // A round of `score` ended on `date`, kept as the window keeps it.
   void Keep(int64_t score, int level, const std::string& date) {
