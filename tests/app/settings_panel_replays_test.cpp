@@ -11,30 +11,16 @@
 
 #include "app/replay_file.h"
 #include "app/settings_panel.h"
+#include "support/panel_input.h"
 #include "support/program.h"
 
 namespace gemtide {
 namespace {
 
-using Target = SettingsPanel::Target;
-constexpr Vec2 kScreen{540, 960};
-
-Vec2 Centre(const GuiRect& r) {
-  return {r.x + r.width / 2, kScreen.y - (r.y + r.height / 2)};
-}
-
-Input Keys(std::initializer_list<Key> keys, bool escape = false) {
-  Input input;
-  for (const Key key : keys) input.keysDown.Add(key);
-  input.escapeDown = escape;
-  return input;
-}
-
-Input PressAt(Vec2 at) {
-  Input input;
-  input.Press(at);
-  return input;
-}
+using testing::Centre;
+using testing::KeysDown;
+using testing::PressAt;
+constexpr Vec2 kScreen = testing::kPanelScreen;
 
 int RowOf(SettingsPanel::Action action) {
   const auto rows = SettingsPanel::Rows();
@@ -79,14 +65,14 @@ class SettingsPanelReplaysTest : public ::testing::Test {
   // The panel opened with F1 on the folder, its keys then shown.
   void Open() {
     panel_.SetReplayFolder(folder_);
-    Input f1 = Keys({Key::F1});
+    Input f1 = KeysDown({Key::F1});
     panel_.Take(f1, settings_);
     ASSERT_TRUE(panel_.open());
   }
   void Poll(Input input) { panel_.Take(input, settings_); }
   // From the first row, Down to the row of `action`.
   void FocusOn(SettingsPanel::Action action) {
-    for (int i = 0; i < RowOf(action); ++i) Poll(Keys({Key::Down}));
+    for (int i = 0; i < RowOf(action); ++i) Poll(KeysDown({Key::Down}));
     ASSERT_EQ(panel_.focus(), RowOf(action));
   }
 
@@ -102,7 +88,7 @@ TEST_F(SettingsPanelReplaysTest, TheBestRoundsPageListsTheBestFirstAndSkipsTheDa
   Damaged("20261223T000000Z-900.replay", "gemtide replay 1\nversion 0.1.0\nscore lots\n");
   Open();
   FocusOn(SettingsPanel::Action::BestRounds);
-  Poll(Keys({Key::Enter}));
+  Poll(KeysDown({Key::Enter}));
   ASSERT_EQ(panel_.page(), SettingsPanel::Page::BestRounds);
   std::vector<int64_t> scores;
   for (const ReplayEntry& entry : panel_.bestRounds()) scores.push_back(entry.score);
@@ -135,7 +121,7 @@ TEST_F(SettingsPanelReplaysTest, TenAtMostAndTheBoxHoldsThemAboveTheGear) {
     Keep(100 + i, 1, "2026-12-2" + std::to_string(i % 10) + "T10:00:00Z");
   Open();
   FocusOn(SettingsPanel::Action::BestRounds);
-  Poll(Keys({Key::Enter}));
+  Poll(KeysDown({Key::Enter}));
   ASSERT_EQ(panel_.bestRounds().size(), SettingsPanel::kBestRounds);
   EXPECT_EQ(panel_.bestRounds().front().score, 111);
   EXPECT_EQ(panel_.bestRounds().back().score, 102);
@@ -150,10 +136,10 @@ TEST_F(SettingsPanelReplaysTest, AnEntryIsWatchedByKeysOrAPressAndThePageIsKeptF
   Keep(500, 4, "2026-12-21T18:04:05Z");
   Open();
   FocusOn(SettingsPanel::Action::BestRounds);
-  Poll(Keys({Key::Enter}));
+  Poll(KeysDown({Key::Enter}));
   EXPECT_EQ(panel_.focus(), 0) << "on the best round";
-  Poll(Keys({Key::Down}));
-  Poll(Keys({Key::Enter}));
+  Poll(KeysDown({Key::Down}));
+  Poll(KeysDown({Key::Enter}));
   const std::optional<std::filesystem::path> watched = panel_.TakeWatch();
   ASSERT_TRUE(watched);
   EXPECT_EQ(*watched, panel_.bestRounds()[1].path) << "the second best";
@@ -180,31 +166,31 @@ TEST_F(SettingsPanelReplaysTest, KeysGoRoundTheEntriesAndTheWayBack) {
   };
   std::vector<Case> cases{
       {"Up from the best round is the way back",
-       {Keys({Key::Up})},
+       {KeysDown({Key::Up})},
        SettingsPanel::Page::BestRounds,
        2},
       {"Down past the last entry too",
-       {Keys({Key::Down}), Keys({Key::Down})},
+       {KeysDown({Key::Down}), KeysDown({Key::Down})},
        SettingsPanel::Page::BestRounds,
        2},
       {"and round again to the best",
-       {Keys({Key::Up}), Keys({Key::Down})},
+       {KeysDown({Key::Up}), KeysDown({Key::Down})},
        SettingsPanel::Page::BestRounds,
        0},
       {"Enter on the way back: the settings, on the row that opened the page",
-       {Keys({Key::Up}), Keys({Key::Enter})},
+       {KeysDown({Key::Up}), KeysDown({Key::Enter})},
        SettingsPanel::Page::Settings,
        best},
       {"the back key goes back, and only back",
-       {Keys({}, true)},
+       {KeysDown({}, true)},
        SettingsPanel::Page::Settings,
        best},
       {"F1 closes, and it opens on the settings again",
-       {Keys({Key::F1}), Keys({Key::F1})},
+       {KeysDown({Key::F1}), KeysDown({Key::F1})},
        SettingsPanel::Page::Settings,
        best},
       {"Left, Right, P and Tab do nothing",
-       {Keys({Key::Left, Key::Right, Key::P, Key::Tab})},
+       {KeysDown({Key::Left, Key::Right, Key::P, Key::Tab})},
        SettingsPanel::Page::BestRounds,
        0},
   };
@@ -215,7 +201,7 @@ TEST_F(SettingsPanelReplaysTest, KeysGoRoundTheEntriesAndTheWayBack) {
     panel_ = SettingsPanel(kScreen);
     Open();
     FocusOn(SettingsPanel::Action::BestRounds);
-    Poll(Keys({Key::Enter}));
+    Poll(KeysDown({Key::Enter}));
     for (Input poll : c.polls) {
       if (poll == pressBack) poll = PressAt(Centre(panel_.Back()));
       panel_.Take(poll, settings_);
@@ -234,14 +220,14 @@ TEST_F(SettingsPanelReplaysTest, WatchLastRoundWatchesTheMostRecentOrSaysThereIs
   EXPECT_FALSE(panel_.hasLastRound());
   FocusOn(SettingsPanel::Action::WatchLast);
   EXPECT_TRUE(Has(Labels(panel_.Panels({}, 0)), "NONE"));
-  Poll(Keys({Key::Enter}));
+  Poll(KeysDown({Key::Enter}));
   EXPECT_FALSE(panel_.TakeWatch()) << "nothing recorded, nothing to watch";
   EXPECT_TRUE(panel_.open());
 
   Keep(500, 4, "2026-12-21T18:04:05Z");
   Keep(100, 1, "2026-12-22T09:30:00Z");
-  Poll(Keys({Key::F1}));
-  Poll(Keys({Key::F1}));  // opened again: the folder is read again
+  Poll(KeysDown({Key::F1}));
+  Poll(KeysDown({Key::F1}));  // opened again: the folder is read again
   EXPECT_TRUE(panel_.hasLastRound());
   EXPECT_TRUE(Has(Labels(panel_.Panels({}, 0)), "WATCH"));
   Poll(PressAt(Centre(panel_.Switch(RowOf(SettingsPanel::Action::WatchLast)))));
@@ -252,13 +238,13 @@ TEST_F(SettingsPanelReplaysTest, WatchLastRoundWatchesTheMostRecentOrSaysThereIs
 TEST_F(SettingsPanelReplaysTest, AnEmptyFolderSaysSoAndOnlyTheWayBackTakesTheFocus) {
   Open();
   FocusOn(SettingsPanel::Action::BestRounds);
-  Poll(Keys({Key::Enter}));
+  Poll(KeysDown({Key::Enter}));
   EXPECT_TRUE(panel_.bestRounds().empty());
   EXPECT_TRUE(Has(Labels(panel_.Panels({}, 0)), "No rounds recorded yet"));
   EXPECT_EQ(panel_.focus(), panel_.BackFocus());
-  Poll(Keys({Key::Down}));
+  Poll(KeysDown({Key::Down}));
   EXPECT_EQ(panel_.focus(), panel_.BackFocus());
-  Poll(Keys({Key::Enter}));
+  Poll(KeysDown({Key::Enter}));
   EXPECT_EQ(panel_.page(), SettingsPanel::Page::Settings);
 }
 
