@@ -376,8 +376,11 @@ Status SaveReplay(const std::filesystem::path& folder, const Replay& replay) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return Error{folder.string() + ": cannot make the replay folder: " + error.message()};
-  if (Status written = WriteAtomically(NewName(folder, replay), FormatReplay(replay)); !written)
-    return written;
+  const std::string text = FormatReplay(replay);
+  if (text.size() > kMaxReplayBytes)
+    return Error{folder.string() + ": a replay larger than " +
+                 std::to_string(kMaxReplayBytes >> 20) + " MiB is not kept: it could not be read"};
+  if (Status written = WriteAtomically(NewName(folder, replay), text); !written) return written;
 
   const std::vector<Kept> recent = ReadFolder(folder, nullptr);
   std::vector<std::filesystem::path> keep;

@@ -85,18 +85,10 @@ std::optional<Replay> ReplayRecorder::Closing(const Engine& engine) {
 }
 
 Replay ReplayRecorder::Finished(uint64_t frames, Replay::End end) const {
-  Replay replay;
-  replay.version = run_.version;
-  replay.scene = run_.scene;
-  replay.sceneHash = run_.sceneHash;
-  replay.seed = run_.seed;
-  replay.developer = run_.developer;
-  replay.sets = run_.sets;
-  replay.stored = run_.stored;
-  for (const auto& flip : run_.adverts)
-    if (flip.first < frames) replay.adverts.push_back(flip);
-  for (const ScriptEvent& event : run_.events)
-    if (event.frame < frames) replay.events.push_back(event);
+  Replay replay = run_;
+  // What came after the round's last frame (the new scene's first presses) is not its own.
+  std::erase_if(replay.adverts, [frames](const auto& flip) { return flip.first >= frames; });
+  std::erase_if(replay.events, [frames](const ScriptEvent& e) { return e.frame >= frames; });
   replay.roundStart = *roundStart_;
   replay.end = end;
   replay.score = last_.score;

@@ -264,7 +264,12 @@ TEST(ReplayFolderTest, RefusesWhatItCouldNotReadBack) {
   for (auto damage : std::vector<void (*)(Replay&)>{
            [](Replay& r) { r.version = ""; }, [](Replay& r) { r.date = "a b"; },
            [](Replay& r) { r.sets.push_back("Main.x=1\nscore 9"); },
-           [](Replay& r) { r.stored.emplace_back("two words", 1); }}) {
+           [](Replay& r) { r.stored.emplace_back("two words", 1); },
+           [](Replay& r) {  // past the reader's cap
+             r.frames = 1000000;
+             for (uint64_t f = 0; f < 300000; ++f)
+               r.events.push_back({f, ScriptEvent::Kind::Tap, {1.25f, 2.5f}, {}});
+           }}) {
     Replay r = Sample();
     damage(r);
     EXPECT_FALSE(SaveReplay(folder, r));

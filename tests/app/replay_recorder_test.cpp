@@ -14,13 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FreshFolder;
+using testing::OwnPlayerFolders;
 using testing::ProgramRun;
 using testing::RunProgram;
-
-std::string OwnHome(const fs::path& dir) {
-  return "HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
-         "' XDG_CONFIG_HOME='" + (dir / "config").string() + "'";
-}
 
 std::vector<fs::path> Files(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -40,7 +36,7 @@ TEST(ReplayRecorderTest, TheWindowKeepsItsRoundInThePlayersFolderAndNotAgain) {
   const fs::path dir = FreshFolder("replay-window");
   const ProgramRun run = RunProgram(
       "--bot --scene Game --seed 4 --set Main._timerCoef=30 --rounds 1 --store store.sqlite3", dir,
-      OwnHome(dir));
+      OwnPlayerFolders(dir));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<fs::path> kept = Files(dir / "data");
   ASSERT_EQ(kept.size(), 1u);
@@ -53,14 +49,15 @@ TEST(ReplayRecorderTest, TheWindowKeepsItsRoundInThePlayersFolderAndNotAgain) {
   EXPECT_EQ(replay->version, GEMTIDE_VERSION);
   EXPECT_EQ(replay->scene, "Game");
   EXPECT_EQ(replay->date.size(), 20u) << replay->date;  // 2025-01-31T18:04:05Z
-  const ProgramRun verified = RunProgram("--verify '" + file.string() + "'", dir, OwnHome(dir));
+  const ProgramRun verified =
+      RunProgram("--verify '" + file.string() + "'", dir, OwnPlayerFolders(dir));
   EXPECT_EQ(verified.status, 0) << verified.err;
   EXPECT_EQ(Files(dir / "data"), kept) << "a replay played back was kept again";
 }
 
 TEST(ReplayRecorderTest, HeadlessKeepsNoneUnlessTold) {
   const fs::path dir = FreshFolder("replay-headless-untold");
-  const ProgramRun run = RunProgram(kTwoRounds, dir, OwnHome(dir));
+  const ProgramRun run = RunProgram(kTwoRounds, dir, OwnPlayerFolders(dir));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Files(dir / "data").empty());
 }
@@ -69,14 +66,14 @@ TEST(ReplayRecorderTest, ARoundThatFramesCutOffIsNotKept) {
   const fs::path dir = FreshFolder("replay-cut-off");
   const ProgramRun run = RunProgram(
       "--headless --scene Game --seed 4 --frames 300 --store s.sqlite3 --record-replays r", dir,
-      OwnHome(dir));
+      OwnPlayerFolders(dir));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Files(dir / "r").empty());
 }
 
 TEST(ReplayRecorderTest, TheSecondRoundStartsWhereTheFirstLeftOff) {
   const fs::path dir = FreshFolder("replay-second-round");
-  const ProgramRun run = RunProgram(kTwoRounds + " --record-replays r", dir, OwnHome(dir));
+  const ProgramRun run = RunProgram(kTwoRounds + " --record-replays r", dir, OwnPlayerFolders(dir));
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<Replay> replays;
   for (const fs::path& file : Files(dir / "r")) replays.push_back(*LoadReplay(file));

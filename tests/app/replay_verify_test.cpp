@@ -18,15 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FreshFolder;
+using testing::OwnPlayerFolders;
 using testing::ProgramRun;
 using testing::ReadFile;
 using testing::RunProgram;
-
-// Every run's own folders, so that no test writes the player's.
-std::string OwnHome(const fs::path& dir) {
-  return "HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
-         "' XDG_CONFIG_HOME='" + (dir / "config").string() + "'";
-}
 
 // The replays a run kept, in the order their rounds started.
 std::vector<Replay> Kept(const fs::path& folder) {
@@ -70,7 +65,7 @@ TEST_P(RecordedRoundTest, ReplayEndsAsTheRoundEnded) {
   if (!c.input.empty()) std::ofstream(dir / "play.input") << c.input;
   const ProgramRun recorded =
       RunProgram("--headless " + c.args + " --store first.sqlite3 --record-replays replays", dir,
-                 OwnHome(dir));
+                 OwnPlayerFolders(dir));
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   if (!c.figure.empty()) {
     EXPECT_GT(BotFigure(recorded.out, c.figure), 0) << recorded.out;
@@ -84,13 +79,13 @@ TEST_P(RecordedRoundTest, ReplayEndsAsTheRoundEnded) {
 
   const ProgramRun again = RunProgram("--headless " + c.args + " --store again.sqlite3 --frames " +
                                           std::to_string(replay.frames) + " --dump original.json",
-                                      dir, OwnHome(dir));
+                                      dir, OwnPlayerFolders(dir));
   ASSERT_EQ(again.status, 0) << again.err;
 
   const fs::path file = dir / "round.replay";
   std::ofstream(file) << FormatReplay(replay);
   const ProgramRun verified =
-      RunProgram("--verify round.replay --dump replayed.json", dir, OwnHome(dir));
+      RunProgram("--verify round.replay --dump replayed.json", dir, OwnPlayerFolders(dir));
   EXPECT_EQ(verified.status, 0) << verified.err;
   EXPECT_EQ(verified.out, "score " + std::to_string(replay.score) + " level " +
                               std::to_string(replay.level) + " frames " +
@@ -152,7 +147,7 @@ class VerifyTest : public ::testing::Test {
     const ProgramRun run = RunProgram(
         "--headless --bot --seed 13 --set Main._timerCoef=4 --rounds 1 --store s.sqlite3 "
         "--record-replays replays",
-        dir, OwnHome(dir));
+        dir, OwnPlayerFolders(dir));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<Replay> replays = Kept(dir / "replays");
     ASSERT_EQ(replays.size(), 1u);
@@ -167,7 +162,7 @@ class VerifyTest : public ::testing::Test {
   ProgramRun Verify(const std::string& name, std::string text) {
     dir_ = FreshFolder("replay-verify-" + name);
     std::ofstream(dir_ / "file.replay", std::ios::binary) << text;
-    return RunProgram("--verify file.replay", dir_, OwnHome(dir_));
+    return RunProgram("--verify file.replay", dir_, OwnPlayerFolders(dir_));
   }
   static std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
@@ -269,7 +264,7 @@ TEST(VerifyOptionsTest, TheFileAloneSaysHowTheRunPlays) {
                           "--frames 10", "--store s.sqlite3", "--record-replays r"}) {
     SCOPED_TRACE(own);
     const ProgramRun run =
-        RunProgram(std::string("--verify file.replay ") + own, dir, OwnHome(dir));
+        RunProgram(std::string("--verify file.replay ") + own, dir, OwnPlayerFolders(dir));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("--verify takes the run from its file"), std::string::npos) << run.err;
   }

@@ -252,7 +252,7 @@ TEST(BenchReportTest, TheScriptsFiguresNameTheRepositorysTargets) {
   const std::vector<Figure> ours = figures("bench/run", std::regex(R"(value ([\w.]+) .* (\S+))"));
   const std::vector<Figure> peer =
       figures("bench/peer.sh", std::regex(R"re(  echo "([\w.]+)=.* (\S+)")re"));
-  ASSERT_EQ(ours.size(), 8u);
+  ASSERT_EQ(ours.size(), 9u);
   ASSERT_EQ(peer.size(), 7u);
   for (const Figure& f : ours) {
     const auto t = std::find_if(targets->begin(), targets->end(),

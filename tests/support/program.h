@@ -37,6 +37,13 @@ inline std::filesystem::path FreshFolder(const std::string& name) {
   return dir;
 }
 
+// Variables for RunProgram that give a run player's folders (home, data, config) of its own
+// in `dir`, so that what it keeps there (replays) never reaches the real player's.
+inline std::string OwnPlayerFolders(const std::filesystem::path& dir) {
+  return "HOME='" + dir.string() + "' XDG_DATA_HOME='" + (dir / "data").string() +
+         "' XDG_CONFIG_HOME='" + (dir / "config").string() + "'";
+}
+
 inline std::string ProgramPath() {
   // CTest names the program; a test binary run by hand finds it in its build folder.
   const char* named = std::getenv("GEMTIDE_BIN");
