@@ -46,7 +46,7 @@ class ReplayWatchTest : public ::testing::Test {
     const testing::ProgramRun run = RunProgram(
         "--headless --scene Game --seed 13 --frames 900 --bot --set Main._timerCoef=10 "
         "--store store.sqlite3 --record-replays replays",
-        dir);
+        dir, testing::OwnPlayerFolders(dir));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<ReplayEntry> best = BestReplays(dir / "replays", 10);
     ASSERT_EQ(best.size(), 2u);
@@ -277,7 +277,8 @@ TEST_F(ReplayWatchTest, TheCommandLineRefusesAForeignReplay) {
     std::ofstream out(dir / "foreign.replay");
     out << FormatReplay(foreign);
   }
-  const testing::ProgramRun run = RunProgram("--replay foreign.replay --store store.sqlite3", dir);
+  const testing::ProgramRun run = RunProgram("--replay foreign.replay --store store.sqlite3", dir,
+                                             testing::OwnPlayerFolders(dir));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("foreign.replay: refused: recorded by gemtide 9.9.9"), std::string::npos)
       << run.err;
