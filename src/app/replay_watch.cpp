@@ -196,7 +196,11 @@ void WatchFromGame(Session& host, const std::filesystem::path& file) {
   const Result<Replay> replay = LoadReplay(file);
   if (Status watchable = Watchable(file, replay); !watchable) {
     host.log.Warn("not watched: " + watchable.message());
-    host.watchNotice.Say(watchable.message(), host.engine->frame());
+    // The screen has room for the file's name, not its folder's.
+    std::string said = watchable.message();
+    if (said.starts_with(file.string()))
+      said = file.filename().string() + said.substr(file.string().size());
+    host.watchNotice.Say(said, host.engine->frame());
     return;
   }
   WatchFromGame(host, replay.value());

@@ -38,8 +38,8 @@ void Append(std::vector<Panel>& to, const std::vector<Panel>& panels) {
 }
 
 // What the app draws over the scene and its adverts, from the bottom: the score board's watch
-// button, the keyboard's cursor, the store's notice, the replay's overlay and notice, and the
-// settings panel.
+// button, the keyboard's cursor, the store's notice, the replay's overlay, the settings panel,
+// and why a replay was not watched.
 std::vector<Panel> Overlay(Session& s) {
   const Engine& engine = *s.engine;
   std::vector<Panel> panels;
@@ -47,8 +47,8 @@ std::vector<Panel> Overlay(Session& s) {
   if (const KeyboardPlay* keyboard = s.input->Keyboard()) Append(panels, keyboard->Rings(engine));
   if (s.notice) Append(panels, s.notice->Panels(engine.frame()));
   if (s.watching) Append(panels, WatchPanels(*s.watching, engine.framesRun(), Camera{}.screen));
-  Append(panels, s.watchNotice.Panels(engine.frame()));
   if (s.panel) Append(panels, s.panel->Panels(engine.settings.wanted(), engine.frame()));
+  Append(panels, s.watchNotice.Panels(engine.frame()));  // over the panel it was asked from
   return panels;
 }
 
