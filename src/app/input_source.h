@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "app/bot.h"
 #include "app/input_script.h"
@@ -29,6 +30,8 @@ class InputSource {
   // What takes its own out of each frame's input before the keyboard's cursor sees it: the
   // settings panel over a headless picture. The window's is taken at its poll instead.
   virtual void TakeFirst(std::function<void(Input&)>) {}
+  // Buttons of the app's own that the keyboard's cursor visits too, for a source with one.
+  virtual void OwnButtons(std::vector<KeyTarget>) {}
 };
 
 // The player at the window. Presses between two frames are kept until a frame takes them, so
@@ -41,6 +44,9 @@ class WindowSource final : public InputSource {
   Input Next(const Engine& engine) override;
   const KeyboardPlay* Keyboard() const override { return &keyboard_; }
   void PlayerAway(bool away) override;
+  void OwnButtons(std::vector<KeyTarget> buttons) override {
+    keyboard_.SetOwnButtons(std::move(buttons));
+  }
 
  private:
   Input pending_;

@@ -214,11 +214,17 @@ void KeyboardPlay::Keep(Place place) {
   }
 }
 
+KeyScreen KeyboardPlay::ScreenWithOwn(const Engine& engine) const {
+  KeyScreen screen = ScreenOf(engine);
+  screen.buttons.insert(screen.buttons.end(), own_.begin(), own_.end());
+  return screen;
+}
+
 void KeyboardPlay::Apply(const Engine& engine, Input& input) {
   if (input.Pressed())
     shown_ = false;
   else if (PlaysWith(input.keysDown))
-    Apply(ScreenOf(engine), input);
+    Apply(ScreenWithOwn(engine), input);
 }
 
 void KeyboardPlay::Apply(const KeyScreen& screen, Input& input) {
@@ -274,7 +280,7 @@ std::vector<Panel> KeyboardPlay::Rings(const KeyScreen& screen) const {
 
 std::vector<Panel> KeyboardPlay::Rings(const Engine& engine) const {
   if (!shown_) return {};
-  return Rings(ScreenOf(engine));
+  return Rings(ScreenWithOwn(engine));
 }
 
 }  // namespace gemtide

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/run_rule.h"
@@ -43,6 +44,8 @@ class KeyboardPlay {
  public:
   // The pointer moved or pressed: the cursor hides until the next key.
   void PointerUsed() { shown_ = false; }
+  // Buttons of the app's own over the screen, visited after the scene's.
+  void SetOwnButtons(std::vector<KeyTarget> buttons) { own_ = std::move(buttons); }
   // This frame's keys on the screen the last frame left: the cursor moves, and the press they
   // ask for goes into `input`. A pointer press in the same input wins. While the cursor is
   // hidden, its keys only show it; P presses the pause button whether shown or not.
@@ -66,9 +69,11 @@ class KeyboardPlay {
   Place Move(const KeyScreen& screen, Place from, Vec2 direction) const;
   Place Next(const KeyScreen& screen, Place from) const;  // Tab
   void Keep(Place place);
+  KeyScreen ScreenWithOwn(const Engine& engine) const;
 
   std::optional<BoardCell> cell_;  // the board's cell last stood on; the centre at first
   std::string button_;             // the button stood on; empty: the board
+  std::vector<KeyTarget> own_;
   bool shown_ = false;
 };
 

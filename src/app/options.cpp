@@ -37,6 +37,7 @@ std::string Usage() {
          "               [--trace FILE] [--screenshot FILE --screenshot-frame N] [--developer]\n"
          "               [--bot [--rounds N]] [--check] [--frame-times FILE] [--open-settings]\n"
          "               [--record-replays FOLDER]\n"
+         "       gemtide --replay FILE\n"
          "       gemtide --verify FILE [--dump FILE] [--trace FILE] [--check]\n"
          "  --headless            run without a window or sound, as fast as it goes\n"
          "  --frames N            run frames 0 to N-1 and stop (default: until the game quits)\n"
@@ -66,6 +67,9 @@ std::string Usage() {
          "                        (events, simulation, drawing) and their summary as JSON\n"
          "  --open-settings       show the settings panel from the first frame (for pictures\n"
          "                        of it); a headless run uses the default settings\n"
+         "  --replay FILE         watch a recorded round in the window: Space pauses, Right\n"
+         "                        steps a frame, + and - change the speed, Escape quits; the\n"
+         "                        rounds are kept in $XDG_DATA_HOME/gemtide/replays\n"
          "  --record-replays FOLDER\n"
          "                        keep each round's replay in FOLDER (the window keeps them\n"
          "                        in $XDG_DATA_HOME/gemtide/replays without it; a headless\n"
@@ -141,6 +145,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       status = text(options.frameTimes);
     } else if (arg == "--screenshot") {
       status = text(options.screenshot);
+    } else if (arg == "--replay") {
+      status = text(options.replay);
     } else if (arg == "--verify") {
       status = text(options.verify);
     } else if (arg == "--record-replays") {
@@ -162,6 +168,16 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     return Error{"--frame-times measures the window: not with --headless"};
   if (options.rounds && !options.bot) return Error{"--rounds goes with --bot"};
   if (options.rounds == 0u) return Error{"--rounds: expected at least 1"};
+  if (!options.replay.empty()) {
+    if (!options.verify.empty()) return Error{"--replay and --verify cannot go together"};
+    if (options.headless) return Error{"--replay plays in the window: not with --headless"};
+    if (options.bot || !options.input.empty())
+      return Error{"--replay plays the presses it recorded: not with --bot or --input"};
+    if (options.seed || !options.scene.empty() || !options.sets.empty() || options.developer)
+      return Error{
+          "--replay starts the round as it was recorded: not with --seed, --scene, --set or "
+          "--developer"};
+  }
   if (!options.verify.empty()) {
     // The replay says how its run starts and plays; a run of its own would not be it.
     const bool ownRun = options.frames || options.seed || !options.scene.empty() ||

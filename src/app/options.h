@@ -31,6 +31,7 @@ struct Options {
   std::optional<uint64_t> rounds;  // with the bot: stop once it has played N rounds
   bool check = false;              // check the game's invariants after every frame
   bool openSettings = false;       // the settings panel shows from the first frame
+  std::string replay;              // a recorded round to watch in the window
   std::string verify;              // a replay to play back headless and check
   std::string recordReplays;       // where each round's replay is kept
 };

@@ -16,6 +16,7 @@
 #include "app/replay_recorder.h"
 #include "app/replay_source.h"
 #include "app/replay_verify.h"
+#include "app/replay_watch.h"
 #include "app/session.h"
 #include "game/game.h"
 #include "game/store_keys.h"
@@ -212,6 +213,13 @@ std::optional<int> OpenSession(const Options& options, Session& s, const Replay*
   engine.AddSceneListener(
       [&notice, &engine](const SceneData&) { notice.SceneStarted(engine.frame()); });
   if (Status opened = OpenOutputs(options, s); !opened) return ReportFailure(opened.message());
+  if (s.panel && !options.headless) {
+    // The window offers its rounds to be watched again: the panel any kept, and the score
+    // board the round the player just played.
+    s.panel->SetReplayFolder(ReplaysKeptIn(options, nullptr));
+    if (s.recorder && !options.bot && options.input.empty())
+      s.scoreBoardWatch.emplace(Camera{}.screen);
+  }
   ApplyFirstSettings(s, s.saved.settings);
   return std::nullopt;
 }
@@ -221,6 +229,7 @@ int Run(const Options& options) {
   if (Status refused = RefuseOutputsOverOwnFiles(options); !refused)
     return ReportUsageError(refused.message());
   if (!options.verify.empty()) return VerifyReplay(options);
+  if (!options.replay.empty()) return WatchFromCommandLine(options);
   Session s;
   if (std::optional<int> failed = OpenSession(options, s)) return *failed;
   if (options.headless) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/apply_settings.h"
@@ -32,20 +33,43 @@ Clock::time_point At(Clock::time_point started, double seconds) {
          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// What the app draws over the scene and its adverts: the keyboard's cursor, the store's
-// notice and the settings panel.
+void Append(std::vector<Panel>& to, const std::vector<Panel>& panels) {
+  to.insert(to.end(), panels.begin(), panels.end());
+}
+
+// What the app draws over the scene and its adverts, from the bottom: the score board's watch
+// button, the keyboard's cursor, the store's notice, the replay's overlay, the settings panel,
+// and why a replay was not watched.
 std::vector<Panel> Overlay(Session& s) {
   const Engine& engine = *s.engine;
-  std::vector<Panel> panels = s.notice->Panels(engine.frame());
-  if (const KeyboardPlay* keyboard = s.input->Keyboard()) {
-    const std::vector<Panel> rings = keyboard->Rings(engine);
-    panels.insert(panels.begin(), rings.begin(), rings.end());
-  }
-  if (s.panel) {
-    const std::vector<Panel> own = s.panel->Panels(engine.settings.wanted(), engine.frame());
-    panels.insert(panels.end(), own.begin(), own.end());
-  }
+  std::vector<Panel> panels;
+  if (s.scoreBoardWatch) Append(panels, s.scoreBoardWatch->Panels());
+  if (const KeyboardPlay* keyboard = s.input->Keyboard()) Append(panels, keyboard->Rings(engine));
+  if (s.notice) Append(panels, s.notice->Panels(engine.frame()));
+  if (s.watching) Append(panels, WatchPanels(*s.watching, engine.framesRun(), Camera{}.screen));
+  if (s.panel) Append(panels, s.panel->Panels(engine.settings.wanted(), engine.frame()));
+  Append(panels, s.watchNotice.Panels(engine.frame()));  // over the panel it was asked from
   return panels;
+}
+
+// The replay frames a window frame runs: one, or what the watching's controls say.
+int FramesDue(Session& s) {
+  if (!s.watching) return 1;
+  return s.watching->controls.FramesDue(s.watching->FramesLeft(s.engine->framesRun()));
+}
+
+// Watches the round asked for since the last poll: from the settings panel, which opens again
+// as it was once the round has been watched, or from the score board. False when none was.
+bool WatchAsked(Session& s) {
+  if (std::optional<std::filesystem::path> file = s.panel->TakeWatch()) {
+    WatchFromGame(s, *file);
+    if (!s.closed) s.panel->SetOpen(true);
+    return true;
+  }
+  if (!s.watchAsked) return false;
+  const Replay round = *std::exchange(s.watchAsked, std::nullopt);
+  WatchFromGame(s, round);
+  return true;
 }
 
 // Saves the settings in force and the window's size, when they differ from what was saved.
@@ -96,11 +120,11 @@ void Show(Session& s, const FramePacer& pacer, Clock::time_point started, Clock:
     s.view->Present();
     shown = Clock::now();
   }
-  s.mixer->MakeHeldClips();
+  if (s.mixer) s.mixer->MakeHeldClips();  // a picture without sound in tests
   if (frameTimes)
     frameTimes->Shown(Seconds(shown - started), Seconds(drawn - woke) + Seconds(shown - presenting),
                       changed);
-  if (engine.framesRun() == 1) {
+  if (!std::exchange(s.shownFirst, true)) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown - started);
     s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");
   }
@@ -130,19 +154,30 @@ void ApplyFirstSettings(Session& s, const Settings& settings) {
 }
 
 bool Done(const Options& options, const Session& s) {
-  return s.quit || s.breach || (options.frames && s.engine->framesRun() >= *options.frames) ||
+  return s.quit || s.breach || (s.watching && s.watching->left) ||
+         (options.frames && s.engine->framesRun() >= *options.frames) ||
          (options.rounds && s.bot->stats().rounds >= static_cast<int64_t>(*options.rounds));
 }
 
 void RunFrame(const Options& options, Session& s) {
   Engine& engine = *s.engine;
-  const Input input = s.input->Next(engine);
+  Input input = s.input->Next(engine);
+  if (s.scoreBoardWatch)
+    if (std::optional<Replay> round = s.scoreBoardWatch->Take(input))
+      s.watchAsked = std::move(round);
   if (s.recorder) s.recorder->Saw(engine, input, s.ads->enabled());
   engine.Step(input);
   if (s.recorder) {
-    if (std::optional<Replay> ended = s.recorder->AfterFrame(engine))
+    if (std::optional<Replay> ended = s.recorder->AfterFrame(engine)) {
+      if (s.scoreBoardWatch) s.scoreBoardWatch->Offer(engine, *ended);
       s.saver->Save(std::move(*ended));
+    }
     s.saver->Poll();
+  }
+  if (s.scoreBoardWatch) {
+    const bool wasShown = s.scoreBoardWatch->shown();
+    s.scoreBoardWatch->AfterFrame(engine);
+    if (s.scoreBoardWatch->shown() != wasShown) s.input->OwnButtons(s.scoreBoardWatch->Targets());
   }
   if (s.checker) s.breach = s.checker->AfterFrame(engine);
   ApplyAsked(s);
@@ -179,9 +214,20 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
     const Clock::time_point woke = Clock::now();
     pacer.Woke(Seconds(woke - started));
     Polled polled = s.view->PollEvents();
-    if (polled.quit) break;
+    if (polled.quit) {
+      s.closed = true;
+      break;
+    }
     TakeWindowInput(polled.input, polled.focused, *s.panel, s.engine->settings, *s.input);
-    for (; pacer.StepDue() && !Done(options, s); pacer.Stepped()) RunFrame(options, s);
+    for (const std::string& warning : s.panel->TakeWarnings()) s.log.Warn(warning);
+    if (WatchAsked(s)) {
+      if (s.closed) break;
+      // The time spent watching is not this run's to catch up.
+      pacer = FramePacer(Seconds(Clock::now() - started));
+      continue;
+    }
+    for (; pacer.StepDue() && !Done(options, s); pacer.Stepped())
+      for (int n = FramesDue(s); n > 0 && !Done(options, s); --n) RunFrame(options, s);
     // The picture changes only with the simulation: drawing it again would only cost time.
     if (pacer.steps() > 0) Show(s, pacer, started, woke, frameTimes);
     const double ahead = pacer.SleepBeforeNextWake(Seconds(Clock::now() - started));

@@ -15,6 +15,8 @@
 #include "app/input_source.h"
 #include "app/options.h"
 #include "app/replay_recorder.h"
+#include "app/replay_watch.h"
+#include "app/score_board_watch.h"
 #include "app/settings_file.h"
 #include "app/settings_panel.h"
 #include "app/store_notice.h"
@@ -42,12 +44,20 @@ struct Session {
   std::unique_ptr<View> view;          // in the window, or headless for a screenshot
   std::unique_ptr<Mixer> mixer;        // in the window only
   std::optional<SettingsPanel> panel;  // over every scene, wherever there is a view
+  // The player's window only: the score board's offer to watch the round, and the round asked
+  // to be watched from it.
+  std::optional<ScoreBoardWatch> scoreBoardWatch;
+  std::optional<Replay> watchAsked;
+  WatchNotice watchNotice{Camera{}.screen};
+  std::optional<Watching> watching;  // a session that plays a replay in the window
   // In the window only: where the player's settings are kept, and what was last saved there.
   std::filesystem::path settingsFile;
   SavedSettings saved;
 
   bool playingBack = false;  // a replay's run: the player's settings never reach its adverts
   bool quit = false;         // the game asked to quit
+  bool closed = false;       // the window's close button
+  bool shownFirst = false;
   std::optional<Breach> breach;
   std::optional<Status> screenshot;  // how saving it went, once its frame has run
 };

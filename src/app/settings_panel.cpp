@@ -14,6 +14,10 @@ constexpr SettingsPanel::Row kRows[] = {
     {"Effects", SettingsPanel::Control::Volume, &Settings::effectsVolume},
     {"Mute", SettingsPanel::Control::Switch, nullptr, &Settings::muted},
     {"Fullscreen", SettingsPanel::Control::Switch, nullptr, &Settings::fullscreen},
+    {"Watch last round", SettingsPanel::Control::Action, nullptr, nullptr,
+     SettingsPanel::Action::WatchLast},
+    {"Best rounds", SettingsPanel::Control::Action, nullptr, nullptr,
+     SettingsPanel::Action::BestRounds},
     {"House adverts", SettingsPanel::Control::Switch, nullptr, &Settings::houseAds},
 };
 
@@ -23,10 +27,6 @@ constexpr float kBoxWidth = 440, kTitleHeight = 84, kRowPitch = 80, kRowHeight =
 constexpr float kButton = 44, kButtonInset = 12, kLabelWidth = 158;
 constexpr float kTrackHeight = 16, kTrackGap = 10, kSwitchWidth = 88, kSwitchHeight = 40;
 
-bool Inside(const GuiRect& r, Vec2 p) {
-  return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
-}
-
 // A volume moved one step down or up lands on a whole step, whatever it was.
 int Stepped(int volume, int steps) {
   const int step = SettingsPanel::kVolumeStep;
@@ -35,6 +35,10 @@ int Stepped(int volume, int steps) {
 }
 
 }  // namespace
+
+bool SettingsPanel::Inside(const GuiRect& r, Vec2 p) {
+  return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
 
 std::span<const SettingsPanel::Row> SettingsPanel::Rows() {
   return kRows;
@@ -52,7 +56,9 @@ GuiRect SettingsPanel::Badge() const {
 }
 
 GuiRect SettingsPanel::Box() const {
-  const float height = kTitleHeight + static_cast<float>(Rows().size()) * kRowPitch + kBoxPadding;
+  const size_t rows = page_ == Page::BestRounds ? 0 : Rows().size();
+  const float height = kTitleHeight + static_cast<float>(rows) * kRowPitch + kBoxPadding +
+                       (page_ == Page::BestRounds ? BestRoundsHeight() : 0);
   return {std::round((screen_.x - kBoxWidth) / 2), std::round((screen_.y - height) / 2), kBoxWidth,
           height};
 }
@@ -95,10 +101,12 @@ SettingsPanel::Hit SettingsPanel::HitAt(Vec2 pointer) const {
   if (Inside(Gear(), p)) return {Target::Gear};
   if (!open_) return {};
   if (Inside(Close(), p)) return {Target::Close};
+  if (page_ == Page::BestRounds) return HitOnBestRounds(p);
   for (int i = 0; i < static_cast<int>(Rows().size()); ++i) {
     const GuiRect row = RowRect(i);
     if (!Inside(row, p)) continue;
     if (Rows()[i].control == Control::Switch) return {Target::Switch, i};
+    if (Rows()[i].control == Control::Action) return {Target::Action, i};
     if (Inside(Minus(i), p)) return {Target::Minus, i};
     if (Inside(Plus(i), p)) return {Target::Plus, i};
     // The whole height of the row, so that a track this thin is easy to hit.
@@ -133,18 +141,34 @@ Settings SettingsPanel::Changed(Settings wanted, const Hit& hit) {
   return wanted;
 }
 
+void SettingsPanel::SetOpen(bool open) {
+  if (open && !open_) Opened();
+  open_ = open;
+}
+
+void SettingsPanel::Shut() {
+  if (page_ == Page::BestRounds) ShowSettingsPage();
+  open_ = false;
+}
+
 void SettingsPanel::Take(Input& input, SettingsState& settings) {
   const bool wasOpen = open_;
   const KeySet keys = input.keysDown;
   if (keys.Has(Key::F1)) {
-    open_ = !open_;
+    if (open_)
+      Shut();
+    else
+      SetOpen(true);
     focusShown_ = open_;  // opened with a key, it is played with keys
   }
   // Every key is the panel's while it shows: none moves the cursor under it.
   if (wasOpen || open_) input.keysDown = {};
   if (wasOpen && input.escapeDown) {
     input.escapeDown = false;  // the back key closes the panel, and goes no further
-    open_ = false;
+    if (page_ == Page::BestRounds)
+      ShowSettingsPage();  // or goes back from the page it opened
+    else
+      Shut();
   }
   if (wasOpen && open_) TakeKeys(keys, settings);
   if (input.Pressed()) {
@@ -154,13 +178,23 @@ void SettingsPanel::Take(Input& input, SettingsState& settings) {
       focusShown_ = false;
       switch (hit.target) {
         case Target::Gear:
-          open_ = !open_;
+          if (open_)
+            Shut();
+          else
+            SetOpen(true);
           break;
         case Target::Close:
         case Target::Outside:
-          open_ = false;
+          Shut();
           break;
         case Target::Box:
+          break;
+        case Target::Action:
+          Act(Rows()[hit.row].action);
+          break;
+        case Target::Back:
+        case Target::Entry:
+          PressOnBestRounds(hit);
           break;
         default:
           settings.Request(Changed(settings.wanted(), hit));
@@ -176,17 +210,20 @@ void SettingsPanel::TakeKeys(KeySet keys, SettingsState& settings) {
   const bool activate = keys.Has(Key::Enter) || keys.Has(Key::Space);
   if (!up && !down && !left && !right && !activate) return;
   if (!std::exchange(focusShown_, true)) return;
+  if (page_ == Page::BestRounds) return TakeBestRoundsKeys(keys);
   // The close button sits above the first row and below the last: the focus goes round.
   const int stops = CloseFocus() + 1;
   if (up) focus_ = (focus_ + stops - 1) % stops;
   if (down) focus_ = (focus_ + 1) % stops;
   if (focus_ == CloseFocus()) {
-    if (activate) open_ = false;
+    if (activate) Shut();
     return;
   }
   if (Rows()[focus_].control == Control::Switch) {
     if (left || right || activate)
       settings.Request(Changed(settings.wanted(), {Target::Switch, focus_}));
+  } else if (Rows()[focus_].control == Control::Action) {
+    if (activate) Act(Rows()[focus_].action);
   } else if (left != right) {
     settings.Request(Changed(settings.wanted(), {left ? Target::Minus : Target::Plus, focus_}));
   }

@@ -23,6 +23,14 @@ constexpr Color kFocusFill{1, 1, 1, 0.16f};
 constexpr Color kFocusRing{1, 0.98f, 0.9f, 1};
 constexpr float kFocusPixels = 3;
 
+constexpr float kWatchWidth = 88;
+
+// An ISO 8601 time as a player reads it: "2026-12-24 15:20"; anything else as it is.
+std::string ShownDate(const std::string& iso) {
+  if (iso.size() >= 16 && iso[10] == 'T') return iso.substr(0, 10) + " " + iso.substr(11, 5);
+  return iso;
+}
+
 // A rectangle of `r` grown by `by` on every side.
 GuiRect Grown(GuiRect r, float by) {
   return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
@@ -57,16 +65,21 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
     const GuiRect close = Close();
     // Centred on the box, clear of the close button.
     const float titleInset = kBoxPadding + close.width;
+    const bool best = page_ == Page::BestRounds;
     panels.push_back(
         {{box.x + titleInset, box.y + 18, box.width - 2 * titleInset, close.height + 4},
-         "SETTINGS",
+         best ? "BEST ROUNDS" : "SETTINGS",
          kNone,
          kNone,
          kGold,
          0.8f});
     panels.push_back({close, "X", kButtonFill, kGold, kWhite, 0.5f, 0.5f});
-    if (focusShown_ && focus_ == CloseFocus()) panels.push_back(FocusRing(close, 0.5f));
-    for (int i = 0; i < static_cast<int>(Rows().size()); ++i) {
+    if (focusShown_ && focus_ == CloseFocus() && !best) panels.push_back(FocusRing(close, 0.5f));
+    if (best) {
+      const std::vector<Panel> page = BestRoundsPanels();
+      panels.insert(panels.end(), page.begin(), page.end());
+    }
+    for (int i = 0; i < static_cast<int>(Rows().size()) && !best; ++i) {
       const Row& row = Rows()[i];
       const GuiRect r = RowRect(i);
       const bool focused = focusShown_ && focus_ == i;
@@ -94,6 +107,13 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
                             0,
                             0.5f});
         }
+      } else if (row.control == Control::Action) {
+        panels.push_back(Words(label, row.label, kWhite, 0.37f));
+        // Nothing recorded yet: the row says so instead of offering a watch that cannot be.
+        const bool can = row.action != Action::WatchLast || lastRound_;
+        panels.push_back({Switch(i),
+                          can ? (row.action == Action::WatchLast ? "WATCH" : "SHOW") : "NONE",
+                          can ? kButtonFill : kTrough, kGold, can ? kWhite : kDim, 0.45f, 0.5f});
       } else {
         panels.push_back(Words(label, row.label, kWhite, 0.37f));
         const bool on = shown.*row.flag;
@@ -110,6 +130,38 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
   Panel gear{Gear(), "", kNone, kNone, open_ ? kGold : kWhite};
   gear.sprite = "icon-gear";
   panels.push_back(gear);
+  return panels;
+}
+
+// Below the title: one line a round, best first, each pressed to watch it, and the way back.
+std::vector<Panel> SettingsPanel::BestRoundsPanels() const {
+  std::vector<Panel> panels;
+  const GuiRect back = Back();
+  panels.push_back({back, "<", kButtonFill, kGold, kWhite, 0.6f, 0.5f});
+  if (focusShown_ && focus_ == BackFocus()) panels.push_back(FocusRing(back, 0.5f));
+  if (best_.empty()) {
+    const GuiRect first = EntryRect(0);
+    panels.push_back({first, "No rounds recorded yet", kNone, kNone, kDim, 0.5f, 0});
+    return panels;
+  }
+  for (int i = 0; i < static_cast<int>(best_.size()); ++i) {
+    const ReplayEntry& entry = best_[i];
+    const GuiRect r = EntryRect(i);
+    const bool focused = focusShown_ && focus_ == i;
+    panels.push_back({r, "", focused ? kFocusFill : kRowFill, kNone, kNone, 0, 0.25f});
+    if (focused) panels.push_back(FocusRing(r, 0.25f));
+    panels.push_back(
+        {{r.x + 6, r.y, 36, r.height}, std::to_string(i + 1), kNone, kNone, kGold, 0.5f, 0});
+    const float words = r.x + 50, wordsWidth = r.width - 50 - kWatchWidth - 20;
+    panels.push_back(
+        Words({words, r.y + 4, wordsWidth, 26}, std::to_string(entry.score), kWhite, 0.85f));
+    panels.push_back(Words({words, r.y + 30, wordsWidth, 20},
+                           "level " + std::to_string(entry.level) + "   " + ShownDate(entry.date),
+                           kDim, 0.85f));
+    const GuiRect watch{r.x + r.width - 12 - kWatchWidth, r.y + (r.height - 36) / 2, kWatchWidth,
+                        36};
+    panels.push_back({watch, "WATCH", kButtonFill, kGold, kWhite, 0.45f, 0.5f});
+  }
   return panels;
 }
 

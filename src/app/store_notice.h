@@ -13,6 +13,10 @@
 
 namespace gemtide {
 
+// A notice's look: a red card low on the screen, between the board and a bottom banner, its
+// title over the reason.
+std::vector<Panel> NoticePanels(const std::string& title, const std::string& reason, Vec2 screen);
+
 class StoreNotice {
  public:
   static constexpr uint64_t kShownFrames = 300;  // five seconds at 60 frames a second

@@ -36,7 +36,8 @@ Error SdlError(const std::string& what) {
   return Error{"view: " + what + ": " + SDL_GetError()};
 }
 
-// The keys the game reads, besides the back key; WASD move as the arrows do.
+// The keys the game reads, besides the back key; WASD move as the arrows do. Plus is shifted
+// on many layouts: the key it is on counts.
 constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
     {SDLK_UP, Key::Up},        {SDLK_DOWN, Key::Down},
     {SDLK_LEFT, Key::Left},    {SDLK_RIGHT, Key::Right},
@@ -46,6 +47,8 @@ constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
     {SDLK_SPACE, Key::Space},  {SDLK_TAB, Key::Tab},
     {SDLK_m, Key::M},          {SDLK_F11, Key::F11},
     {SDLK_p, Key::P},          {SDLK_F1, Key::F1},
+    {SDLK_PLUS, Key::Plus},    {SDLK_MINUS, Key::Minus},
+    {SDLK_EQUALS, Key::Plus},  {SDLK_KP_MINUS, Key::Minus},
 };
 
 // A gamepad's buttons as the keys they stand for; B is the back key.
@@ -437,6 +440,17 @@ bool View::Present() {
   SDL_RenderPresent(sdl_);
   drawnUnshown_ = false;
   return true;
+}
+
+View::Decoration View::SwapDecoration(Decoration next) {
+  if (!next.particles) next.particles = std::make_unique<Particles>();
+  if (!next.effects) next.effects = std::make_unique<Effects>();
+  Decoration previous{std::move(particles_), std::move(effects_), lastFrame_};
+  particles_ = std::move(next.particles);
+  effects_ = std::move(next.effects);
+  lastFrame_ = next.lastFrame;
+  Redraw();
+  return previous;
 }
 
 void View::Redraw() {

@@ -134,6 +134,16 @@ class View {
   Result<FrameImage> Capture() const;
   Status SavePng(const std::filesystem::path& path) const;
 
+  // The view's own decoration of one run (particles and effects, and the frame they stand at),
+  // handed out for the one given while another run borrows the view (a replay watched from
+  // inside the game): each run's comes back as it left it. Empty parts start afresh.
+  struct Decoration {
+    std::unique_ptr<Particles> particles;
+    std::unique_ptr<Effects> effects;
+    std::optional<uint64_t> lastFrame;
+  };
+  Decoration SwapDecoration(Decoration next);
+
   ScreenMapping Mapping() const;
   Renderer& renderer() { return *renderer_; }
   SpriteCache& sprites() { return *sprites_; }

@@ -9,7 +9,7 @@
 namespace gemtide {
 
 // The keys read beside the back key, which stays `Input::escapeDown` since a phone has it too.
-enum class Key : uint8_t { Up, Down, Left, Right, Enter, Space, Tab, M, F11, P, F1 };
+enum class Key : uint8_t { Up, Down, Left, Right, Enter, Space, Tab, M, F11, P, F1, Plus, Minus };
 
 // Keys that went down, one bit each.
 class KeySet {

@@ -71,6 +71,15 @@ TEST(OptionsTest, ReadsTheSettingsPanelsPictureOption) {
   EXPECT_FALSE(ParseOptions({})->openSettings);
 }
 
+TEST(OptionsTest, ReadsTheReplayToWatch) {
+  Result<Options> o =
+      ParseOptions({"--replay", "round.txt", "--store", "s.sqlite3", "--trace", "t.jsonl"});
+  ASSERT_TRUE(o) << o.error().message;
+  EXPECT_EQ(o->replay, "round.txt");
+  EXPECT_FALSE(o->headless);
+  EXPECT_TRUE(ParseOptions({})->replay.empty());
+}
+
 TEST(OptionsTest, NothingGivenMeansTheWindowAndDefaults) {
   Result<Options> o = ParseOptions({});
   ASSERT_TRUE(o);
@@ -128,7 +137,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"FrameTimesHeadless",
                 {"--headless", "--frame-times", "t.json"},
                 "--frame-times measures the window: not with --headless"},
-        BadArgs{"FrameTimesWithoutValue", {"--frame-times"}, "--frame-times: missing value"}),
+        BadArgs{"FrameTimesWithoutValue", {"--frame-times"}, "--frame-times: missing value"},
+        BadArgs{"ReplayHeadless",
+                {"--replay", "r.txt", "--headless"},
+                "--replay plays in the window: not with --headless"},
+        BadArgs{"ReplayWithTheBot",
+                {"--bot", "--replay", "r.txt"},
+                "--replay plays the presses it recorded: not with --bot or --input"},
+        BadArgs{"ReplayWithAScript",
+                {"--replay", "r.txt", "--input", "in.txt"},
+                "--replay plays the presses it recorded: not with --bot or --input"},
+        BadArgs{"ReplayWithASeed",
+                {"--replay", "r.txt", "--seed", "3"},
+                "--replay starts the round as it was recorded: not with --seed, --scene, --set or "
+                "--developer"},
+        BadArgs{"ReplayWithASet",
+                {"--set", "Main._timerCoef=10", "--replay", "r.txt"},
+                "--replay starts the round as it was recorded: not with --seed, --scene, --set or "
+                "--developer"},
+        BadArgs{"ReplayWithoutFile", {"--replay"}, "--replay: missing value"},
+        BadArgs{"ReplayAndVerify",
+                {"--verify", "a.txt", "--replay", "b.txt"},
+                "--replay and --verify cannot go together"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How a file of the program's own is named is the files' concern: here each output option is
@@ -177,7 +207,7 @@ TEST(OptionsTest, UsageNamesEveryOption) {
   for (const char* option :
        {"--headless", "--frames", "--seed", "--scene", "--store", "--set", "--input", "--dump",
         "--trace", "--screenshot", "--screenshot-frame", "--bot", "--rounds", "--check",
-        "--frame-times", "--open-settings", "--help", "--version"}) {
+        "--frame-times", "--open-settings", "--replay", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

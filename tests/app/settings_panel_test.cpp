@@ -12,23 +12,16 @@
 #include "frontend/view.h"
 #include "support/board_fixture.h"
 #include "support/frontend_fixture.h"
+#include "support/panel_input.h"
 
 namespace gemtide {
 namespace {
 
 using Target = SettingsPanel::Target;
-constexpr Vec2 kScreen{540, 960};
-
-// The middle of a rectangle, as a press there reads (from the bottom left).
-Vec2 Centre(const GuiRect& r) {
-  return {r.x + r.width / 2, kScreen.y - (r.y + r.height / 2)};
-}
-
-Input PressAt(Vec2 at) {
-  Input input;
-  input.Press(at);
-  return input;
-}
+using testing::Centre;
+using testing::KeysDown;
+using testing::PressAt;
+constexpr Vec2 kScreen = testing::kPanelScreen;
 
 int RowNamed(const char* label) {
   const auto rows = SettingsPanel::Rows();
@@ -205,9 +198,12 @@ TEST(SettingsPanelTest, EveryRowFitsInTheBoxOnTheScreenAndItsControlsInTheRow) {
         EXPECT_TRUE(within(control, r)) << row.label;
       EXPECT_LT(panel.Minus(i).x + panel.Minus(i).width, panel.Track(i).x) << row.label;
       EXPECT_LT(panel.Track(i).x + panel.Track(i).width, panel.Plus(i).x) << row.label;
-    } else {
+    } else if (row.control == SettingsPanel::Control::Switch) {
       EXPECT_NE(row.flag, nullptr) << row.label;
       EXPECT_TRUE(within(panel.Switch(i), r)) << row.label;
+    } else {
+      EXPECT_NE(row.action, SettingsPanel::Action::None) << row.label;
+      EXPECT_TRUE(within(panel.Switch(i), r)) << row.label << ": its button";
     }
   }
 }
@@ -256,13 +252,6 @@ TEST(SettingsPanelTest, AMuteOrUnmuteShowsItsSpeakerForASecond) {
   const std::vector<std::string> unmuted = Shown(panel.Panels({}, 230));
   EXPECT_TRUE(Has(unmuted, "icon-sound-on"));
   EXPECT_FALSE(Has(unmuted, "icon-sound-off")) << "the latest change shows";
-}
-
-Input KeysDown(std::initializer_list<Key> keys, bool escape = false) {
-  Input input;
-  input.escapeDown = escape;
-  for (Key key : keys) input.keysDown.Add(key);
-  return input;
 }
 
 // The ring drawn round the focus: a light outline, which nothing else in the panel is.
