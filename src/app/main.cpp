@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
   // some 10 MB of freed rasters resident, and outlive the workers, which end when idle. The
   // workers allocate a few large rasters each, so one arena costs them no measurable time.
   mallopt(M_ARENA_MAX, 1);
+  // Held at its first value: glibc would raise it to the largest block freed (the music's
+  // mix, 5 MB), and the trim with it, so that rasters freed later stayed in the heap between
+  // live ones. Blocks this large are a few dozen a second, mapped and handed back each.
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
   try {
     gemtide::Result<gemtide::Options> options =
         gemtide::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));

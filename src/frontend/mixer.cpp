@@ -4,8 +4,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,57 +19,62 @@
 namespace gemtide {
 namespace {
 
-constexpr int kChannels = 32;
 constexpr int kSourceChannels = 8;
 constexpr int kOneShotGroup = 1;
+// A one-sided clip's chunk reads as many bytes as it would hold in stereo.
+constexpr size_t kSilenceBytes =
+    static_cast<size_t>(kMaxClipSeconds * kSampleRate) * 2 * sizeof(int16_t);
 
 int MixVolume(float volume) {
   return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-// A WAV image of the samples: SDL_mixer then converts them to whatever format the device
-// took, which may differ from the one asked for.
-std::vector<uint8_t> EncodeWav(const Pcm& pcm) {
-  const uint32_t dataBytes = static_cast<uint32_t>(pcm.samples.size() * sizeof(int16_t));
-  const uint32_t frameBytes = static_cast<uint32_t>(pcm.channels * sizeof(int16_t));
-  std::vector<uint8_t> wav(44 + dataBytes);
-  size_t at = 0;
-  const auto put = [&](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) wav[at++] = static_cast<uint8_t>(value >> (8 * i));
-  };
-  const auto tag = [&](const char* fourCc) {
-    std::memcpy(&wav[at], fourCc, 4);
-    at += 4;
-  };
-  tag("RIFF");
-  put(36 + dataBytes, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);  // size of the format block
-  put(1, 2);   // integer PCM
-  put(static_cast<uint32_t>(pcm.channels), 2);
-  put(static_cast<uint32_t>(pcm.rate), 4);
-  put(static_cast<uint32_t>(pcm.rate) * frameBytes, 4);
-  put(frameBytes, 2);
-  put(16, 2);  // bits per sample
-  tag("data");
-  put(dataBytes, 4);
-  for (const int16_t sample : pcm.samples) put(static_cast<uint16_t>(sample), 2);
-  return wav;
+// Exactly when the two sides are the same: the clip then sounds the same from one of them.
+bool BothSidesSame(const Pcm& pcm) {
+  for (size_t at = 0; at < pcm.samples.size(); at += 2)
+    if (pcm.samples[at] != pcm.samples[at + 1]) return false;
+  return true;
 }
 
 }  // namespace
 
 // Runs on a worker: touches nothing but its arguments.
-Mixer::Wav Mixer::MakeWav(const std::string& name, const std::string& recipe) {
+Mixer::Sound Mixer::MakeSound(const std::string& name, const std::string& recipe) {
   Result<Pcm> pcm = Synthesize(recipe);
-  if (!pcm) return {{}, "sound \"" + name + "\" stays silent: " + pcm.error().message};
-  return {EncodeWav(*pcm), {}};
+  Sound sound;
+  if (!pcm) {
+    sound.error = "sound \"" + name + "\" stays silent: " + pcm.error().message;
+    return sound;
+  }
+  assert(pcm->rate == kSampleRate && pcm->channels == 2);
+  if (BothSidesSame(*pcm)) {
+    sound.channels = 1;
+    sound.samples.resize(pcm->frames());
+    for (size_t frame = 0; frame < sound.samples.size(); ++frame)
+      sound.samples[frame] = pcm->samples[2 * frame];
+  } else {
+    sound.samples = std::move(pcm->samples);
+  }
+  return sound;
 }
 
-Mixer::Chunk Mixer::ChunkOf(const Wav& wav) {
-  return Chunk(
-      Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.bytes.data(), static_cast<int>(wav.bytes.size())), 1));
+// The chunk reads the samples where they are, or silence, and never frees them.
+Mixer::Chunk Mixer::ChunkOf(const Sound& sound) const {
+  const size_t bytes = sound.frames() * 2 * sizeof(int16_t);
+  void* samples = sound.channels == 1 ? silence_ : const_cast<int16_t*>(sound.samples.data());
+  return Chunk(Mix_QuickLoad_RAW(static_cast<Uint8*>(samples), static_cast<Uint32>(bytes)));
+}
+
+// SDL's audio thread hands it what the channel's chunk gave, silence, to write over.
+void Mixer::WriteBothSides(int, void* stream, int bytes, void* oneSided) {
+  OneSided& play = *static_cast<OneSided*>(oneSided);
+  int16_t* out = static_cast<int16_t*>(stream);
+  const size_t frames = static_cast<size_t>(bytes) / (2 * sizeof(int16_t));
+  for (size_t frame = 0; frame < frames; ++frame) {
+    out[2 * frame] = out[2 * frame + 1] = play.samples[play.at];
+    // A looping clip goes on from its start, as its chunk does.
+    if (++play.at == play.frames) play.at = 0;
+  }
 }
 
 void Mixer::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
@@ -82,10 +90,11 @@ Mixer::Mixer(WorkerPool& workers) : workers_(&workers) {}
 Mixer::~Mixer() {
   if (!open_) return;
   Mix_HaltChannel(-1);
-  tick_.reset();
+  tick_.chunk.reset();
   clips_.clear();
   cache_.clear();
   Mix_CloseAudio();
+  munmap(silence_, kSilenceBytes);
 }
 
 void Mixer::Open(Log& log) {
@@ -97,8 +106,18 @@ void Mixer::Open(Log& log) {
   };
   Result<SdlSubsystem> audio = SdlSubsystem::Acquire(SDL_INIT_AUDIO);
   if (!audio) return silent(audio.error().message);
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
+  // Clips are kept as the device plays them: SDL converts what it mixes to whatever the
+  // hardware takes.
+  if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0)
     return silent(std::string("SDL_mixer: ") + Mix_GetError());
+  // Reading pages never written maps the system's page of zeros: no memory of the game's own.
+  silence_ =
+      mmap(nullptr, kSilenceBytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (silence_ == MAP_FAILED) {
+    silence_ = nullptr;
+    Mix_CloseAudio();
+    return silent(std::string("no room for the clips: ") + std::strerror(errno));
+  }
   subsystem_ = std::move(audio.value());
   Mix_AllocateChannels(kChannels);
   Mix_ReserveChannels(kSourceChannels);
@@ -106,9 +125,9 @@ void Mixer::Open(Log& log) {
   Mix_MasterVolume(muted_ ? 0 : MIX_MAX_VOLUME);
   open_ = true;
   // A few milliseconds of samples: made at once rather than on a worker.
-  const Wav tick = MakeWav("tick", kTickRecipe);
-  if (!tick.error.empty()) return log.Warn(tick.error);
-  tick_ = ChunkOf(tick);
+  tick_.sound = MakeSound("tick", kTickRecipe);
+  if (!tick_.sound.error.empty()) return log.Warn(tick_.sound.error);
+  tick_.chunk = ChunkOf(tick_.sound);
 }
 
 void Mixer::StartLoadingClips(const SceneData& scene) {
@@ -135,15 +154,15 @@ void Mixer::HoldClips(const SceneData& scene) {
   for (const auto& [recipe, clip] : started) {
     ++clipsSynthesized_;
     ++unfinished_;
-    auto task = std::make_shared<std::packaged_task<Wav()>>(
-        [name = clip->name, recipe = *recipe] { return MakeWav(name, recipe); });
+    auto task = std::make_shared<std::packaged_task<Sound()>>(
+        [name = clip->name, recipe = *recipe] { return MakeSound(name, recipe); });
     clip->making = task->get_future();
     held_.push_back(std::move(task));
   }
 }
 
 void Mixer::MakeHeldClips() {
-  for (std::shared_ptr<std::packaged_task<Wav()>>& task : held_)
+  for (std::shared_ptr<std::packaged_task<Sound()>>& task : held_)
     workers_->Submit([task = std::move(task)] { (*task)(); });
   held_.clear();
 }
@@ -162,13 +181,13 @@ void Mixer::LoadClips(const SceneData& scene) {
 // The chunk is made here rather than on the worker, as SDL_mixer's state is the mixer
 // thread's.
 void Mixer::Finish(Clip& clip) {
-  const Wav wav = clip.making.get();
+  clip.sound = clip.making.get();
   --unfinished_;
-  if (!wav.error.empty()) {
-    log_->Warn(wav.error);
+  if (!clip.sound.error.empty()) {
+    log_->Warn(clip.sound.error);
     return;
   }
-  clip.chunk = ChunkOf(wav);
+  clip.chunk = ChunkOf(clip.sound);
   if (!clip.chunk) log_->Warn("sound \"" + clip.name + "\" stays silent: " + Mix_GetError());
 }
 
@@ -226,6 +245,17 @@ AudioModel::State Mixer::SourceState(uint32_t source) const {
   return Mix_Paused(found->second) ? AudioModel::State::Paused : AudioModel::State::Playing;
 }
 
+int Mixer::ClipChannels(const std::string& name) const {
+  const auto found = clips_.find(name);
+  return found != clips_.end() && found->second->chunk ? found->second->sound.channels : 0;
+}
+
+std::span<const int16_t> Mixer::ClipSamples(const std::string& name) const {
+  const auto found = clips_.find(name);
+  if (found == clips_.end() || !found->second->chunk) return {};
+  return found->second->sound.samples;
+}
+
 Mixer::Clip* Mixer::Find(const std::string& name) {
   const auto found = clips_.find(name);
   if (found != clips_.end()) return found->second;
@@ -249,20 +279,32 @@ void Mixer::PlayOneShots(const AudioModel& audio) {
     const Clip* clip = Find(name);
     // Heard late, a one-shot would no longer match what it marks: it is let go.
     if (!clip || !clip->made() || !clip->chunk) continue;
-    if (PlayOneShot(clip->chunk.get(), volume)) ++channelsStartedLastFrame_;
+    if (PlayOneShot(*clip, volume)) ++channelsStartedLastFrame_;
   }
 }
 
-bool Mixer::PlayOneShot(Mix_Chunk* chunk, float volume) {
+bool Mixer::PlayOneShot(const Clip& clip, float volume) {
   int channel = Mix_GroupAvailable(kOneShotGroup);
   if (channel == -1) channel = Mix_GroupOldest(kOneShotGroup);
   // The volume goes first, so no buffer is mixed at the channel's previous one.
   Mix_Volume(channel, MixVolume(volume * effectsVolume_));
-  return Mix_PlayChannel(channel, chunk, 0) != -1;
+  return Start(channel, clip, 0);
+}
+
+bool Mixer::Start(int channel, const Clip& clip, int loops) {
+  // Halted, the channel lets go of its last clip's effect, and SDL's audio thread of it.
+  Mix_HaltChannel(channel);
+  if (clip.sound.channels == 1) {
+    oneSided_[static_cast<size_t>(channel)] = {clip.sound.samples.data(), clip.sound.frames(), 0};
+    if (!Mix_RegisterEffect(channel, WriteBothSides, nullptr,
+                            &oneSided_[static_cast<size_t>(channel)]))
+      return false;
+  }
+  return Mix_PlayChannel(channel, clip.chunk.get(), loops) != -1;
 }
 
 bool Mixer::PlayTick() {
-  return open_ && tick_ && PlayOneShot(tick_.get(), 1);
+  return open_ && tick_.chunk && PlayOneShot(tick_, 1);
 }
 
 void Mixer::PlaySource(const AudioModel::Event& event) {
@@ -294,7 +336,7 @@ void Mixer::PlaySource(const AudioModel::Event& event) {
     Mix_Resume(channel);
     return;
   }
-  if (Mix_PlayChannel(channel, chunk, event.loop ? -1 : 0) != -1) ++channelsStartedLastFrame_;
+  if (Start(channel, *clip, event.loop ? -1 : 0)) ++channelsStartedLastFrame_;
 }
 
 int Mixer::SourceChannel(uint32_t source) {

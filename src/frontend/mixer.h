@@ -3,12 +3,14 @@
 // silent.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,39 +72,59 @@ class Mixer {
   // `effects` the one-shots and the tick; each from 0 to 1.
   void SetVolumes(float music, float effects);
 
-  // For tests: channels started by the last Play, clips synthesised so far, and what a
-  // source's channel is doing.
+  // For tests: channels started by the last Play, clips synthesised so far, what a source's
+  // channel is doing, and a clip of the loaded scene as it is kept: its sides (1 when the two
+  // are the same, and it keeps one) and samples; none until it is made, or when it failed.
   int channelsStartedLastFrame() const { return channelsStartedLastFrame_; }
   int clipsSynthesized() const { return clipsSynthesized_; }
   AudioModel::State SourceState(uint32_t source) const;
+  int ClipChannels(const std::string& name) const;
+  std::span<const int16_t> ClipSamples(const std::string& name) const;
 
  private:
+  static constexpr int kChannels = 32;
   struct ChunkDeleter {
     void operator()(Mix_Chunk* chunk) const;
   };
   using Chunk = std::unique_ptr<Mix_Chunk, ChunkDeleter>;
-  // What a worker makes of a recipe: a WAV image, or why there is none.
-  struct Wav {
-    std::vector<uint8_t> bytes;
-    std::string error;
+  // A clip's samples as the device plays them, 16-bit at kSampleRate, kept once: the chunk
+  // reads them where they lie. A clip whose two sides are the same (the sounds panned nowhere,
+  // most of them) keeps one, and its chunk reads silence that an effect on its channel
+  // overwrites with that side, on both.
+  struct Sound {
+    std::vector<int16_t> samples;  // interleaved, left first, when in stereo
+    int channels = 2;
+    std::string error;  // why there are none, when the recipe failed
+    size_t frames() const { return samples.size() / static_cast<size_t>(channels); }
   };
-  // The chunk is made of the worker's WAV image on the mixer's thread.
+  // The chunk is made of the worker's sound on the mixer's thread.
   struct Clip {
     std::string name;
-    std::future<Wav> making;  // valid until made
-    Chunk chunk;              // null when the recipe failed
+    std::future<Sound> making;  // valid until made
+    Sound sound;
+    Chunk chunk;  // null when the recipe failed
     bool made() const { return !making.valid(); }
   };
+  // Where a channel playing a one-sided clip is in it: read by its effect on SDL's audio
+  // thread, written only while the channel is halted.
+  struct OneSided {
+    const int16_t* samples = nullptr;
+    size_t frames = 0;
+    size_t at = 0;
+  };
 
-  static Wav MakeWav(const std::string& name, const std::string& recipe);
-  static Chunk ChunkOf(const Wav& wav);
+  static Sound MakeSound(const std::string& name, const std::string& recipe);
+  Chunk ChunkOf(const Sound& sound) const;
+  static void WriteBothSides(int channel, void* stream, int bytes, void* oneSided);
   // Null when the clip is not among the scene's sounds (warned about once).
   Clip* Find(const std::string& name);
   void Finish(Clip& clip);
   void FinishMadeClips();
   void StartWaitingSources();
   void PlayOneShots(const AudioModel& audio);
-  bool PlayOneShot(Mix_Chunk* chunk, float volume);
+  bool PlayOneShot(const Clip& clip, float volume);
+  // Plays the clip on the channel from its start, `loops` times more (-1: for ever).
+  bool Start(int channel, const Clip& clip, int loops);
   void PlaySource(const AudioModel::Event& event);
   int SourceChannel(uint32_t source);
   void StopSources();
@@ -122,10 +144,14 @@ class Mixer {
   std::map<int, float> sourceVolumes_;             // reserved channel -> its play's own volume
   std::map<uint32_t, AudioModel::Event> waiting_;  // sources' plays of clips not made yet
   size_t unfinished_ = 0;                          // clips of cache_ still being made
-  std::vector<std::shared_ptr<std::packaged_task<Wav()>>> held_;  // not given to the workers
+  std::vector<std::shared_ptr<std::packaged_task<Sound()>>> held_;  // not yet on workers
   std::set<std::string> warned_;
   std::optional<uint64_t> lastFrame_;
-  Chunk tick_;
+  Clip tick_;
+  // What one-sided clips' chunks read: as long as the longest clip in stereo, and never
+  // written, so every page of it is the system's one page of zeros and none is the game's own.
+  void* silence_ = nullptr;
+  std::array<OneSided, kChannels> oneSided_{};  // by channel
   int channelsStartedLastFrame_ = 0;
   int clipsSynthesized_ = 0;
   std::unique_ptr<WorkerPool> ownWorkers_;

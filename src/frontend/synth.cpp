@@ -17,9 +17,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr int kRate = 44100;
+constexpr int kRate = kSampleRate;
 constexpr double kNyquist = kRate / 2.0;
-constexpr double kMaxSeconds = 60;  // a typo such as "duration": 900 must not eat the memory
+constexpr double kMaxSeconds = kMaxClipSeconds;
 constexpr int kMaxRepeat = 1000;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 

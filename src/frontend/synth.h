@@ -11,8 +11,12 @@
 
 namespace gemtide {
 
+inline constexpr int kSampleRate = 44100;  // of every clip made
+// The longest clip: a typo such as "duration": 900 must not eat the memory.
+inline constexpr double kMaxClipSeconds = 60;
+
 struct Pcm {
-  int rate = 44100;
+  int rate = kSampleRate;
   int channels = 2;
   std::vector<int16_t> samples;  // interleaved, left first
   bool loop = false;             // made to repeat seamlessly: its tails wrap round to the start

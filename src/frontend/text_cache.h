@@ -66,8 +66,10 @@ class TextCache {
   // the largest size the view scales it, and a string too long for this at the smallest size
   // is not made.
   static constexpr int kMaxRasterPixels = 4096;
-  // A screen's labels and their rims take under 1 MB; the titles that fly in, a little more.
-  static constexpr size_t kBudgetBytes = 3u << 20;
+  // A frame of any screen at 540 x 960 draws under 0.9 MB of labels and rims (half a megabyte
+  // mostly): what the last screen drew goes as soon as the next one's fill the budget, which
+  // costs a few labels made again a minute, not the 2 MB more that three screens' worth held.
+  static constexpr size_t kBudgetBytes = 1u << 20;
 
  private:
   TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold, size_t budgetBytes);

@@ -6,15 +6,21 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "frontend/synth.h"
 #include "frontend/worker_pool.h"
 
 namespace gemtide {
@@ -218,6 +224,80 @@ TEST_F(MixerTest, WithoutADeviceTheGameRunsSilentAndSaysSoOnce) {
   EXPECT_EQ(warnings_.size(), 1u);
 }
 
+// What the device mixes, from a postmix hook on SDL's audio thread, for as long as it is set.
+class Capture {
+ public:
+  Capture() { Mix_SetPostMix(Take, this); }
+  ~Capture() { Mix_SetPostMix(nullptr, nullptr); }
+  // Waits until `frames` frames more than now have been mixed.
+  void WaitFor(size_t frames) {
+    const size_t until = Frames() + frames;
+    for (int wait = 0; wait < 2000 && Frames() < until; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Where `expected` (interleaved stereo) starts in what was mixed; npos when nowhere.
+  size_t Find(const std::vector<int16_t>& expected) {
+    std::lock_guard lock(mutex_);
+    if (expected.empty() || mixed_.size() < expected.size()) return std::string::npos;
+    for (size_t at = 0; at + expected.size() <= mixed_.size(); at += 2)
+      if (std::equal(expected.begin(), expected.end(), mixed_.begin() + at)) return at / 2;
+    return std::string::npos;
+  }
+
+ private:
+  static void Take(void* capture, Uint8* stream, int bytes) {
+    Capture& self = *static_cast<Capture*>(capture);
+    std::lock_guard lock(self.mutex_);
+    const int16_t* samples = reinterpret_cast<const int16_t*>(stream);
+    self.mixed_.insert(self.mixed_.end(), samples, samples + bytes / 2);
+  }
+  size_t Frames() {
+    std::lock_guard lock(mutex_);
+    return mixed_.size() / 2;
+  }
+  std::mutex mutex_;
+  std::vector<int16_t> mixed_;
+};
+
+// A clip whose two sides are the same keeps one and is heard on both; one panned keeps both;
+// each sounds sample for sample as the synthesiser made it, and a looping one goes round again.
+TEST_F(MixerTest, AClipKeepsOneSideWhenBothAreTheSameAndSoundsAsMade) {
+  Open("dummy");
+  ASSERT_TRUE(mixer_.open());
+  const std::map<std::string, std::string> recipes = {
+      {"Centred", R"({"parts": [{"wave": "square", "freq": 440, "duration": 0.04}]})"},
+      {"Panned", R"({"parts": [{"wave": "saw", "freq": 300, "duration": 0.04, "pan": 0.5}]})"},
+      {"Round", R"({"loop": true, "parts": [{"wave": "sine", "freq": 500, "duration": 0.02,
+                    "release": 0.01}]})"}};
+  scene_.sounds = recipes;
+  mixer_.LoadClips(scene_);
+  EXPECT_EQ(mixer_.ClipChannels("Centred"), 1);
+  EXPECT_EQ(mixer_.ClipChannels("Panned"), 2);
+  EXPECT_EQ(mixer_.ClipChannels("Round"), 1);
+  EXPECT_EQ(mixer_.ClipChannels("Broken"), 0) << "not in this scene";
+
+  for (const auto& [name, recipe] : recipes) {
+    Result<Pcm> made = Synthesize(recipe);
+    ASSERT_TRUE(made.ok()) << name;
+    const std::vector<int16_t>& stereo = made->samples;
+    EXPECT_EQ(mixer_.ClipSamples(name).size(), stereo.size() / 2 * mixer_.ClipChannels(name))
+        << name;
+    std::vector<int16_t> expected = stereo;
+    Capture capture;
+    if (made->loop) {
+      // Twice round, from the start: what a source hears.
+      expected.insert(expected.end(), stereo.begin(), stereo.end());
+      Frame({Source(Kind::Play, 1, name.c_str())});
+      capture.WaitFor(3 * made->frames() + 2048);
+      Frame({Source(Kind::Stop, 1, name.c_str())});
+    } else {
+      Frame({OneShot(name.c_str())});
+      capture.WaitFor(made->frames() + 2048);
+    }
+    EXPECT_NE(capture.Find(expected), std::string::npos) << name << " is heard as made";
+  }
+}
+
 // The game's own recipes, as the scene gives them.
 std::map<std::string, std::string> GameSounds() {
   std::ifstream file(std::filesystem::path(GEMTIDE_SOURCE_DIR) / "scenes" / "Game.json");
@@ -227,15 +307,16 @@ std::map<std::string, std::string> GameSounds() {
   return sounds;
 }
 
-// Every clip of the scene as the mixer holds it, by name: the samples as the device takes them.
-std::map<std::string, std::vector<uint8_t>> ClipsOf(WorkerPool& workers, const SceneData& scene) {
+// Every clip of the scene that sounds, as the mixer keeps it, by name: its sides and samples.
+std::map<std::string, std::pair<int, std::vector<int16_t>>> ClipsOf(WorkerPool& workers,
+                                                                    const SceneData& scene) {
   Log log;
   log.SetQuiet(true);
   Mixer mixer(workers);
   mixer.Open(log);
   EXPECT_TRUE(mixer.open());
   mixer.LoadClips(scene);
-  std::map<std::string, std::vector<uint8_t>> clips;
+  std::map<std::string, std::pair<int, std::vector<int16_t>>> clips;
   AudioModel audio;
   uint64_t frame = 0;
   for (const auto& [name, recipe] : scene.sounds) {
@@ -243,11 +324,10 @@ std::map<std::string, std::vector<uint8_t>> ClipsOf(WorkerPool& workers, const S
     audio.BeginFrame(++frame);
     audio.Record({frame, Kind::OneShot, name, 1, false, 1});
     mixer.Play(audio);
-    for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel)
-      if (Mix_Playing(channel)) {
-        const Mix_Chunk* chunk = Mix_GetChunk(channel);
-        clips[name].assign(chunk->abuf, chunk->abuf + chunk->alen);
-      }
+    if (Mix_Playing(-1) == 1) {
+      const std::span<const int16_t> samples = mixer.ClipSamples(name);
+      clips[name] = {mixer.ClipChannels(name), {samples.begin(), samples.end()}};
+    }
   }
   return clips;
 }
@@ -261,11 +341,13 @@ TEST_F(MixerTest, ClipsMadeOnWorkerThreadsAreTheOnesMadeOneByOne) {
   const auto one = ClipsOf(serial, scene);
   const auto many = ClipsOf(parallel, scene);
   ASSERT_EQ(one.size(), scene.sounds.size()) << "every clip sounds";
-  for (const auto& [name, samples] : one) {
+  for (const auto& [name, clip] : one) {
     ASSERT_TRUE(many.contains(name)) << name;
-    EXPECT_FALSE(samples.empty()) << name;
-    EXPECT_TRUE(many.at(name) == samples) << name;
+    EXPECT_FALSE(clip.second.empty()) << name;
+    EXPECT_TRUE(many.at(name) == clip) << name;
   }
+  EXPECT_EQ(one.at("Music").first, 2) << "the music's parts are panned apart";
+  EXPECT_EQ(one.at("MatchSound").first, 1) << "an effect panned nowhere keeps one side";
 }
 
 TEST_F(MixerTest, AClipAskedForBeforeItIsMadeIsNotHeardUntilItIs) {

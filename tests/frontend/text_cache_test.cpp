@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/view.h"
+#include "support/board_fixture.h"
 #include "support/frontend_fixture.h"
 
 namespace gemtide {
@@ -156,6 +157,49 @@ TEST_F(TextCacheTest, APictureOfTextStaysWithinTheCapWhateverItsSize) {
       }
     }
   }
+}
+
+// The default budget on the game's own screen, drawn by the view at 540 x 960.
+class TextBudgetTest : public testing::BoardFixture {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+};
+
+// The budget holds about one screen's labels: a round's fit, so none of them is made again while
+// the round is shown, and the labels of the screen drawn before go as soon as the round's are
+// drawn, not kKeepFrames later.
+TEST_F(TextBudgetTest, ARoundsLabelsFitAndWhatAnotherScreenDrewGoesAtOnce) {
+  StartGame();
+  ViewOptions options;
+  options.window = false;
+  options.artThreads = 0;
+  Result<std::unique_ptr<View>> opened = View::Open(options, log_);
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  View& view = **opened;
+  TextCache& texts = view.texts();
+  const auto draw = [&] { view.Draw(engine_->world, engine_->camera, engine_->gui, 0); };
+
+  draw();
+  const size_t round = texts.TextureBytes();
+  const size_t labels = texts.Count();
+  ASSERT_GT(labels, 3u);
+  EXPECT_LT(round, TextCache::kBudgetBytes / 2) << "a round's labels, drawn in every frame";
+
+  // A score board's titles (its frames draw some 0.6 MB of labels), as large as labels are made.
+  std::vector<TextureId> other;
+  size_t otherBytes = 0;
+  for (int i = 0; otherBytes < 600'000; ++i) {
+    const TextCache::Entry* entry =
+        texts.Get("SCORE " + std::to_string(100000 + i), true, TextAlign::Center, 112, 0.1f);
+    ASSERT_NE(entry, nullptr);
+    other.push_back(entry->texture);
+    otherBytes += static_cast<size_t>(entry->width * entry->height * 4);
+  }
+  texts.EndFrame();
+  draw();
+  EXPECT_EQ(texts.Count(), labels) << "the titles went with the round's first frame";
+  EXPECT_EQ(texts.TextureBytes(), round);
+  for (const TextureId id : other) EXPECT_EQ(texts.Resolve(id), nullptr);
 }
 
 }  // namespace
