@@ -22,6 +22,7 @@
 #include "frontend/view.h"
 #include "game/invariants.h"
 #include "platform/engine.h"
+#include "presentation/hint.h"
 
 namespace gemtide {
 
@@ -39,6 +40,7 @@ struct Session {
   std::unique_ptr<View> view;          // in the window, or headless for a screenshot
   std::unique_ptr<Mixer> mixer;        // in the window only
   std::optional<SettingsPanel> panel;  // over every scene, wherever there is a view
+  Hint hint;                           // read off the round wherever there is a view
   // In the window only: where the player's settings are kept, and what was last saved there.
   std::filesystem::path settingsFile;
   SavedSettings saved;

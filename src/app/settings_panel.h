@@ -20,13 +20,16 @@ namespace gemtide {
 
 class SettingsPanel {
  public:
-  enum class Control { Volume, Switch };
+  enum class Control { Volume, Switch, Choice };
   // One line of the panel; a later setting is one more entry of Rows().
   struct Row {
     const char* label;
     Control control;
     int Settings::*volume = nullptr;  // a Volume's
     bool Settings::*flag = nullptr;   // a Switch's
+    // A Choice's: one of `choices`, stepped through in turn (0 reads "OFF", others in seconds).
+    int Settings::*choice = nullptr;
+    std::span<const int> choices = {};
   };
   static std::span<const Row> Rows();
 
@@ -52,8 +55,9 @@ class SettingsPanel {
   // The window's input of one poll, before the run's input source sees it: what is the
   // panel's is taken out of it (a press on the gear or while open, F1, every key while open),
   // and the changes it makes are asked of `settings`. Open, Up and Down move the focus over
-  // the rows and the close button, Left and Right step a volume or flip a switch, Enter and
-  // Space flip a switch or close; the first such key after a press only shows the focus.
+  // the rows and the close button, Left and Right step a volume or a choice or flip a switch,
+  // Enter and Space flip a switch, take the next choice or close; the first such key after a
+  // press only shows the focus.
   void Take(Input& input, SettingsState& settings);
 
   // Where the keys stand: a row's index, or CloseFocus(); shown once a key is used.
