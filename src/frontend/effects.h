@@ -34,10 +34,10 @@ struct Decal {
 
 // What the hint of a move points at, for the frame to come.
 struct HintMarks {
-  std::vector<Vec3> gems;         // a swap's two, or one special gem to tap; world
-  bool tap = false;               // the one gem is to be tapped
-  std::optional<Vec3> noMovesAt;  // where to say that no move is left
-  float seconds = 0;              // how long the hint has shown
+  std::vector<Vec3> gems = {};         // a swap's two, or one special gem to tap; world
+  bool tap = false;                    // the one gem is to be tapped
+  std::optional<Vec3> noMovesAt = {};  // where to say that no move is left
+  float seconds = 0;                   // how long the hint has shown
 };
 
 class Effects {
