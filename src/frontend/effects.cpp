@@ -320,14 +320,15 @@ void Effects::AddTimeWarning(const GameObject& bar, float time) {
                      {}});
 }
 
-// Each gem of the hint glows, behind and over it, while a glint crosses it, lower left to upper
-// right;
+// Each gem of the hint glows gold while a glint crosses it, lower left to upper right;
 // a gem to fire has a hand below that taps it as it shines. Drawn at the gem's own depth, so
 // that what covers the board (the blindness cloud, the pause menu) covers the hint too.
 void Effects::AddHint() {
+  // A little over the step: a sum of frame times may fall just short of one.
+  const float seconds = std::floor(hint_.seconds / kHintStepSeconds + 1e-3f) * kHintStepSeconds;
   for (size_t i = 0; i < hint_.gems.size(); ++i) {
     const Vec3 at = hint_.gems[i];
-    const float since = hint_.seconds - kHintStagger * static_cast<float>(i);
+    const float since = seconds - kHintStagger * static_cast<float>(i);
     const float phase = std::fmod(std::max(since, 0.0f), kHintPeriod);
     const float t = since >= 0 && phase < kHintSweepSeconds ? phase / kHintSweepSeconds : 0;
     const float shine = std::sin(std::numbers::pi_v<float> * t);
@@ -342,35 +343,36 @@ void Effects::AddHint() {
                          {}});
     }
     if (shine <= 0) continue;
-    decals_.push_back({"selection-glow",
-                       {},
-                       {at.x, at.y, at.z + kBehindGem},
-                       Vec2{1.4f, 1.4f},
-                       kHintGlow.WithAlpha(shine),
-                       0,
-                       {}});
+    // At the art's own sizes, unturned: a picture drawn at its raster's size costs least.
     decals_.push_back({"pop-flash",
                        {},
                        {at.x, at.y, at.z - 0.2f},
-                       Vec2{1.1f, 1.1f},
-                       kHintGlint.WithAlpha(0.45f * shine),
+                       {1, 1},
+                       kHintGlow.WithAlpha(0.75f * shine),
                        0,
                        {}});
-    const float across = Lerp(-0.32f, 0.32f, t);
-    const float glint = 0.3f + 0.45f * shine;
+    const float across = Lerp(-0.3f, 0.3f, t);
     decals_.push_back({"spark",
                        {},
                        {at.x + across, at.y + across, at.z - 0.3f},
-                       {glint, glint},
+                       {0.5f, 0.5f},
                        kHintGlint.WithAlpha(shine),
-                       90 * t,
+                       0,
                        {}});
   }
-  if (hint_.noMovesAt && hint_.seconds < kNoMovesSeconds) {
-    const float t = hint_.seconds / kNoMovesSeconds;
+  if (hint_.noMovesAt && seconds < kNoMovesSeconds) {
+    const float t = seconds / kNoMovesSeconds;
     const float fade = std::min({1.0f, t * 8, (1 - t) * 4});
-    AddShadowedText("No moves left", {hint_.noMovesAt->x, hint_.noMovesAt->y, kOverBoardZ}, 0.7f,
-                    kNoMovesColor, fade);
+    const Vec3 at{hint_.noMovesAt->x, hint_.noMovesAt->y, kOverBoardZ};
+    // On a plaque of its own: over the gems' colours the words alone would not read.
+    decals_.push_back({"record-badge",
+                       {},
+                       {at.x, at.y, at.z + 0.05f},
+                       {5.6f, 1.25f},
+                       Color{}.WithAlpha(fade),
+                       0,
+                       {}});
+    AddShadowedText("No moves left", at, 0.62f, kNoMovesColor, fade);
   }
 }
 

@@ -52,10 +52,12 @@ class Effects {
   static constexpr float kPullSeconds = 0.6f;   // a spark's trip from outside the hole to its rim
   static constexpr float kFrostSeconds = 0.45f;
   // A glint crosses each gem of the hint, one after the other, once a period, and nothing
-  // moves between: few pixels change, and only now and then.
-  static constexpr float kHintPeriod = 1.6f;
+  // moves between: few pixels change, and only now and then. It moves in steps, so that the
+  // picture of most frames is the one shown already, which a window need not draw again.
+  static constexpr float kHintPeriod = 2.4f;
   static constexpr float kHintSweepSeconds = 0.6f;
-  static constexpr float kHintStagger = 0.25f;  // the second gem's sweep after the first's
+  static constexpr float kHintStagger = 0.2f;  // the second gem's sweep after the first's
+  static constexpr float kHintStepSeconds = 0.05f;
   static constexpr float kNoMovesSeconds = 2.5f;
 
   // The hint for the next Advance to draw.

@@ -372,7 +372,7 @@ class EffectsHintTest : public EffectsTest {
     marks.seconds = seconds;
     effects.ShowHint(marks);
     Frame();
-    return {With("selection-glow"), With("spark"), With("hand"), Labels()};
+    return {With("pop-flash"), With("spark"), With("hand"), Labels()};
   }
   const Vec3 first_{2, 3, -1}, second_{3, 3, -1};
 };
@@ -382,9 +382,10 @@ TEST_F(EffectsHintTest, ASwapsGemsShineInTurnNowAndThenAndNothingMovesBetween) {
   const HintDrawn start = At(swap, 0.1f);
   ASSERT_EQ(start.glows.size(), 1u) << "the first gem's sweep begins, the second's waits";
   EXPECT_FLOAT_EQ(start.glows[0].position.x, first_.x);
-  EXPECT_GT(start.glows[0].position.z, first_.z) << "behind the gem";
+  EXPECT_LT(start.glows[0].position.z, first_.z) << "over the gem";
+  EXPECT_GT(start.glows[0].position.z, first_.z - 1) << "under what covers the board";
   ASSERT_EQ(start.glints.size(), 1u);
-  EXPECT_LT(start.glints[0].position.z, first_.z) << "the glint over it";
+  EXPECT_LT(start.glints[0].position.z, start.glows[0].position.z) << "the glint over the glow";
   EXPECT_LT(start.glints[0].position.x, first_.x) << "from the lower left";
   EXPECT_TRUE(start.hands.empty()) << "a swap is no tap";
 
@@ -399,6 +400,10 @@ TEST_F(EffectsHintTest, ASwapsGemsShineInTurnNowAndThenAndNothingMovesBetween) {
     EXPECT_TRUE(idle.glows.empty() && idle.glints.empty()) << between << " s: nothing changes";
   }
   EXPECT_EQ(At(swap, Effects::kHintPeriod + 0.1f).glows.size(), 1u) << "the next sweep";
+  const float step = Effects::kHintStepSeconds;
+  const Vec3 stepStart = At(swap, 6 * step).glints[0].position;
+  EXPECT_EQ(At(swap, 6.9f * step).glints[0].position, stepStart) << "it moves in steps";
+  EXPECT_NE(At(swap, 7 * step).glints[0].position, stepStart);
   EXPECT_TRUE(At(HintMarks{}, 0.1f).glows.empty()) << "no hint, nothing drawn";
 }
 
