@@ -59,13 +59,14 @@ void Hint::Advance(const Engine& engine) {
     Hide();
     return;
   }
+  const bool playing = main->InPlay() && !main->isPaused;
   if (engine.input.Pressed())
     idleFrames_ = 0;
-  else if (main->InPlay() && !main->isPaused)
+  else if (playing)
     ++idleFrames_;
   const int delay = engine.settings.current().hintSeconds;
   const bool due = delay > 0 && idleFrames_ >= std::lround(delay / kFrameSeconds);
-  const bool shows = due && main->InPlay() && !main->isPaused && !main->IsBoardBusy();
+  const bool shows = due && playing && !main->IsBoardBusy();
   if (!shows || Moved(*main)) Hide();
   if (!shows) return;
   if (move_) {
