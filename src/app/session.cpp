@@ -182,6 +182,10 @@ void RunFrame(const Options& options, Session& s) {
   if (s.checker) s.breach = s.checker->AfterFrame(engine);
   ApplyAsked(s);
   // Every frame, not only those drawn: a screenshot then shows what the window shows.
+  if (s.view) {
+    s.hint.Advance(engine);
+    s.view->ShowHint({s.hint.Gems(), s.hint.ToTap(), s.hint.SayNoMovesAt(), s.hint.Seconds()});
+  }
   const bool tick = s.view && s.view->Advance(engine);
   if (s.mixer) s.mixer->Play(engine.audio);
   if (s.mixer && tick) s.mixer->PlayTick();

@@ -25,6 +25,7 @@
 #include "frontend/view.h"
 #include "game/invariants.h"
 #include "platform/engine.h"
+#include "presentation/hint.h"
 
 namespace gemtide {
 
@@ -50,6 +51,7 @@ struct Session {
   std::optional<Replay> watchAsked;
   WatchNotice watchNotice{Camera{}.screen};
   std::optional<Watching> watching;  // a session that plays a replay in the window
+  Hint hint;                         // read off the round wherever there is a view
   // In the window only: where the player's settings are kept, and what was last saved there.
   std::filesystem::path settingsFile;
   SavedSettings saved;

@@ -31,8 +31,16 @@ constexpr Percent kPercents[] = {
     {"musicVolume", &Settings::musicVolume},
     {"effectsVolume", &Settings::effectsVolume},
 };
+constexpr const char* kHintSeconds = "hintSeconds";
 // Larger than any display: a window side beyond it is no size a window was left at.
 constexpr int kMaxWindowSide = 16384;
+
+// A delay the panel does not offer, written by hand, reads as the nearest one it does.
+int NearestHintDelay(int64_t seconds) {
+  return *std::ranges::min_element(Settings::kHintDelays, {}, [&](int delay) {
+    return seconds > delay ? seconds - delay : delay - seconds;
+  });
+}
 
 // Keys of a later version are let be, so that going back a version loses no more than them.
 Result<SavedSettings> Parse(const std::string& text) {
@@ -51,6 +59,12 @@ Result<SavedSettings> Parse(const std::string& text) {
     if (!value.is_number_integer())
       return Error{std::string("\"") + percent.key + "\": not a whole number"};
     read.settings.*percent.field = std::clamp(value.get<int>(), 0, Settings::kFullVolume);
+  }
+  if (json.contains(kHintSeconds)) {
+    const nlohmann::json& value = json[kHintSeconds];
+    if (!value.is_number_integer())
+      return Error{std::string("\"") + kHintSeconds + "\": not a whole number"};
+    read.settings.hintSeconds = NearestHintDelay(value.get<int64_t>());
   }
   if (json.contains("window")) {
     const nlohmann::json& window = json["window"];
@@ -105,6 +119,7 @@ Status SaveSettings(const fs::path& file, const SavedSettings& saved) {
   nlohmann::json json = nlohmann::json::object();
   for (const Flag& flag : kFlags) json[flag.key] = saved.settings.*flag.field;
   for (const Percent& percent : kPercents) json[percent.key] = saved.settings.*percent.field;
+  json[kHintSeconds] = saved.settings.hintSeconds;
   if (saved.window)
     json["window"] = {{"width", saved.window->width}, {"height", saved.window->height}};
 

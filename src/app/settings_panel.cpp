@@ -19,6 +19,8 @@ constexpr SettingsPanel::Row kRows[] = {
     {"Best rounds", SettingsPanel::Control::Action, nullptr, nullptr,
      SettingsPanel::Action::BestRounds},
     {"House adverts", SettingsPanel::Control::Switch, nullptr, &Settings::houseAds},
+    {"Hints", SettingsPanel::Control::Choice, nullptr, nullptr, SettingsPanel::Action::None,
+     &Settings::hintSeconds, Settings::kHintDelays},
 };
 
 // Screen pixels of the 540 x 960 screen.
@@ -32,6 +34,13 @@ int Stepped(int volume, int steps) {
   const int step = SettingsPanel::kVolumeStep;
   const int base = steps < 0 ? (volume + step - 1) / step : volume / step;
   return std::clamp((base + steps) * step, 0, Settings::kFullVolume);
+}
+
+// The choice `steps` away from `value` (which the choices hold), round from the last to the first.
+int Chosen(std::span<const int> choices, int value, int steps) {
+  const int count = static_cast<int>(choices.size());
+  const int at = static_cast<int>(std::ranges::find(choices, value) - choices.begin());
+  return choices[((at + steps) % count + count) % count];
 }
 
 }  // namespace
@@ -105,8 +114,8 @@ SettingsPanel::Hit SettingsPanel::HitAt(Vec2 pointer) const {
   for (int i = 0; i < static_cast<int>(Rows().size()); ++i) {
     const GuiRect row = RowRect(i);
     if (!Inside(row, p)) continue;
-    if (Rows()[i].control == Control::Switch) return {Target::Switch, i};
     if (Rows()[i].control == Control::Action) return {Target::Action, i};
+    if (Rows()[i].control != Control::Volume) return {Target::Switch, i};
     if (Inside(Minus(i), p)) return {Target::Minus, i};
     if (Inside(Plus(i), p)) return {Target::Plus, i};
     // The whole height of the row, so that a track this thin is easy to hit.
@@ -120,6 +129,11 @@ SettingsPanel::Hit SettingsPanel::HitAt(Vec2 pointer) const {
 
 Settings SettingsPanel::Changed(Settings wanted, const Hit& hit) {
   const Row& row = Rows()[hit.row];
+  if (row.control == Control::Choice) {
+    const int steps = hit.target == Target::Minus ? -1 : 1;
+    wanted.*row.choice = Chosen(row.choices, wanted.*row.choice, steps);
+    return wanted;
+  }
   switch (hit.target) {
     case Target::Minus:
       wanted.*row.volume = Stepped(wanted.*row.volume, -1);
@@ -219,13 +233,16 @@ void SettingsPanel::TakeKeys(KeySet keys, SettingsState& settings) {
     if (activate) Shut();
     return;
   }
-  if (Rows()[focus_].control == Control::Switch) {
+  const Control control = Rows()[focus_].control;
+  if (control == Control::Switch) {
     if (left || right || activate)
       settings.Request(Changed(settings.wanted(), {Target::Switch, focus_}));
-  } else if (Rows()[focus_].control == Control::Action) {
+  } else if (control == Control::Action) {
     if (activate) Act(Rows()[focus_].action);
   } else if (left != right) {
     settings.Request(Changed(settings.wanted(), {left ? Target::Minus : Target::Plus, focus_}));
+  } else if (activate && control == Control::Choice) {
+    settings.Request(Changed(settings.wanted(), {Target::Plus, focus_}));
   }
 }
 

@@ -26,7 +26,7 @@ namespace gemtide {
 
 class SettingsPanel {
  public:
-  enum class Control { Volume, Switch, Action };
+  enum class Control { Volume, Switch, Choice, Action };
   // What an Action row does: watch the last recorded round, or open the best rounds' page.
   enum class Action { None, WatchLast, BestRounds };
   // One line of the panel; a later setting is one more entry of Rows().
@@ -36,6 +36,9 @@ class SettingsPanel {
     int Settings::*volume = nullptr;  // a Volume's
     bool Settings::*flag = nullptr;   // a Switch's
     Action action = Action::None;     // an Action's
+    // A Choice's: one of `choices`, stepped through in turn (0 reads "OFF", others in seconds).
+    int Settings::*choice = nullptr;
+    std::span<const int> choices = {};
   };
   static std::span<const Row> Rows();
 
@@ -88,8 +91,9 @@ class SettingsPanel {
   // The window's input of one poll, before the run's input source sees it: what is the
   // panel's is taken out of it (a press on the gear or while open, F1, every key while open),
   // and the changes it makes are asked of `settings`. Open, Up and Down move the focus over
-  // the rows and the close button, Left and Right step a volume or flip a switch, Enter and
-  // Space flip a switch or close; the first such key after a press only shows the focus.
+  // the rows and the close button, Left and Right step a volume or a choice or flip a switch,
+  // Enter and Space flip a switch, take the next choice or close; the first such key after a
+  // press only shows the focus.
   void Take(Input& input, SettingsState& settings);
 
   // Where the keys stand: a row's index, or CloseFocus(); on the best rounds' page an entry's

@@ -54,6 +54,11 @@ Panel Words(GuiRect r, std::string words, Color colour, float height) {
           .labelAlign = 0};
 }
 
+// A switch's or a choice's button: gold while it is on.
+Panel Toggle(GuiRect r, std::string words, bool on) {
+  return {r, std::move(words), on ? kGold : kTrough, kGold, on ? kInk : kDim, 0.5f, 0.5f};
+}
+
 }  // namespace
 
 std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) const {
@@ -116,9 +121,14 @@ std::vector<Panel> SettingsPanel::Panels(const Settings& shown, uint64_t frame) 
                           can ? kButtonFill : kTrough, kGold, can ? kWhite : kDim, 0.45f, 0.5f});
       } else {
         panels.push_back(Words(label, row.label, kWhite, 0.37f));
-        const bool on = shown.*row.flag;
-        panels.push_back({Switch(i), on ? "ON" : "OFF", on ? kGold : kTrough, kGold,
-                          on ? kInk : kDim, 0.5f, 0.5f});
+        if (row.control == Control::Switch) {
+          const bool on = shown.*row.flag;
+          panels.push_back(Toggle(Switch(i), on ? "ON" : "OFF", on));
+        } else {
+          const int chosen = shown.*row.choice;
+          panels.push_back(
+              Toggle(Switch(i), chosen == 0 ? "OFF" : std::to_string(chosen) + " s", chosen != 0));
+        }
       }
     }
   }

@@ -34,6 +34,9 @@ constexpr std::string_view kWarningArt = "bar-fill-time";
 constexpr Color kHoleGlow{0.78f, 0.62f, 1, 1};
 constexpr Color kPullColors[] = {{1, 0.82f, 0.97f, 1}, {0.7f, 0.95f, 1, 1}};
 constexpr Color kFrostColor{0.85f, 0.96f, 1, 1};
+constexpr Color kHintGlow{1, 0.9f, 0.55f, 1};
+constexpr Color kHintGlint{1, 1, 0.92f, 1};
+constexpr Color kNoMovesColor{1, 0.8f, 0.7f, 1};
 
 constexpr float kPopGrowShare = 0.4f;     // of the pop spent growing, the rest shrinking
 constexpr float kPopGrowth = 0.3f;        // of the gem's size at the pop's largest
@@ -94,6 +97,7 @@ bool Effects::Advance(const Engine& engine) {
     }
   }
   if (!barSeen) lowTime_ = false;
+  AddHint();
   std::erase_if(seen_, [&](const auto& item) {
     return !engine.world.Resolve(static_cast<uint32_t>(item.first >> 32),
                                  static_cast<uint32_t>(item.first));
@@ -188,18 +192,23 @@ void Effects::AddPoints() {
     const float rise = kPointsRise * Evaluate(Ease::OutQuart, t);
     const float fade = t < 0.5f ? 1 : 1 - (t - 0.5f) * 2;
     const float line = kPointsLine * Lerp(0.7f, 1, Clamp01(t * 8));
-    const std::string text = "+" + std::to_string(points.points);
-    const Vec3 at{points.position.x, points.position.y + rise, kOverBoardZ};
-    constexpr float kShadowOffset = 0.045f;
-    decals_.push_back({{},
-                       text,
-                       {at.x + kShadowOffset, at.y - kShadowOffset, at.z + 0.01f},
-                       {line, line},
-                       kPointsShadow.WithAlpha(kPointsShadow.a * fade),
-                       0,
-                       {}});
-    decals_.push_back({{}, text, at, {line, line}, kPointsColor.WithAlpha(fade), 0, {}});
+    AddShadowedText("+" + std::to_string(points.points),
+                    {points.position.x, points.position.y + rise, kOverBoardZ}, line, kPointsColor,
+                    fade);
   }
+}
+
+void Effects::AddShadowedText(const std::string& text, Vec3 at, float line, Color color,
+                              float fade) {
+  constexpr float kShadowOffset = 0.045f;
+  decals_.push_back({{},
+                     text,
+                     {at.x + kShadowOffset, at.y - kShadowOffset, at.z + 0.01f},
+                     {line, line},
+                     kPointsShadow.WithAlpha(kPointsShadow.a * fade),
+                     0,
+                     {}});
+  decals_.push_back({{}, text, at, {line, line}, color.WithAlpha(color.a * fade), 0, {}});
 }
 
 void Effects::AddSelection(const GameObject& indicator, float age) {
@@ -309,6 +318,62 @@ void Effects::AddTimeWarning(const GameObject& bar, float time) {
                      kWarning.WithAlpha(0.35f + 0.65f * Pulse(time, kWarningHertz)),
                      0,
                      {}});
+}
+
+// Each gem of the hint glows gold while a glint crosses it, lower left to upper right;
+// a gem to fire has a hand below that taps it as it shines. Drawn at the gem's own depth, so
+// that what covers the board (the blindness cloud, the pause menu) covers the hint too.
+void Effects::AddHint() {
+  // A little over the step: a sum of frame times may fall just short of one.
+  const float seconds = std::floor(hint_.seconds / kHintStepSeconds + 1e-3f) * kHintStepSeconds;
+  for (size_t i = 0; i < hint_.gems.size(); ++i) {
+    const Vec3 at = hint_.gems[i];
+    const float since = seconds - kHintStagger * static_cast<float>(i);
+    const float phase = std::fmod(std::max(since, 0.0f), kHintPeriod);
+    const float t = since >= 0 && phase < kHintSweepSeconds ? phase / kHintSweepSeconds : 0;
+    const float shine = std::sin(std::numbers::pi_v<float> * t);
+    if (hint_.tap) {
+      constexpr float kBelow = 0.55f, kTapReach = 0.12f;
+      decals_.push_back({"hand",
+                         {},
+                         {at.x + 0.12f, at.y - kBelow + kTapReach * shine, at.z - 0.4f},
+                         {0.8f, 0.8f},
+                         Color{},
+                         0,
+                         {}});
+    }
+    if (shine <= 0) continue;
+    // At the art's own sizes, unturned: a picture drawn at its raster's size costs least.
+    decals_.push_back({"pop-flash",
+                       {},
+                       {at.x, at.y, at.z - 0.2f},
+                       {1, 1},
+                       kHintGlow.WithAlpha(0.75f * shine),
+                       0,
+                       {}});
+    const float across = Lerp(-0.3f, 0.3f, t);
+    decals_.push_back({"spark",
+                       {},
+                       {at.x + across, at.y + across, at.z - 0.3f},
+                       {0.5f, 0.5f},
+                       kHintGlint.WithAlpha(shine),
+                       0,
+                       {}});
+  }
+  if (hint_.noMovesAt && seconds < kNoMovesSeconds) {
+    const float t = seconds / kNoMovesSeconds;
+    const float fade = std::min({1.0f, t * 8, (1 - t) * 4});
+    const Vec3 at{hint_.noMovesAt->x, hint_.noMovesAt->y, kOverBoardZ};
+    // On a plaque of its own: over the gems' colours the words alone would not read.
+    decals_.push_back({"record-badge",
+                       {},
+                       {at.x, at.y, at.z + 0.05f},
+                       {5.6f, 1.25f},
+                       Color{}.WithAlpha(fade),
+                       0,
+                       {}});
+    AddShadowedText("No moves left", at, 0.62f, kNoMovesColor, fade);
+  }
 }
 
 // Out of sight above the screen the bird still falls and still flaps: a tap would send it

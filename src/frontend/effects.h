@@ -2,11 +2,13 @@
 // gem, a floating "+N" for a frame's points, the low-time warning on the time bar, a pulse
 // round the selected gem, the bomb's blast growing and fading, a glow and inward-streaking
 // sparks round the black hole, a ring of frost as each gem freezes, and a marker at the top
-// edge while the flappy bird is out of sight above it. Fed once per simulated frame from the
-// engine's events and the scene, so a picture of frame N is the same whenever it is drawn.
+// edge while the flappy bird is out of sight above it, and the hint of a move for a player
+// stuck. Fed once per simulated frame from the engine's events and the scene (and the hint,
+// which the app reads off the round), so a picture of frame N is the same whenever it is drawn.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +32,14 @@ struct Decal {
   std::string clip;   // a placed object whose rectangle it is drawn within; none when empty
 };
 
+// What the hint of a move points at, for the frame to come.
+struct HintMarks {
+  std::vector<Vec3> gems = {};         // a swap's two, or one special gem to tap; world
+  bool tap = false;                    // the one gem is to be tapped
+  std::optional<Vec3> noMovesAt = {};  // where to say that no move is left
+  float seconds = 0;                   // how long the hint has shown
+};
+
 class Effects {
  public:
   static constexpr float kPopSeconds = 0.15f;
@@ -41,6 +51,17 @@ class Effects {
   static constexpr int kPullSparks = 12;        // streaking into the black hole at any time
   static constexpr float kPullSeconds = 0.6f;   // a spark's trip from outside the hole to its rim
   static constexpr float kFrostSeconds = 0.45f;
+  // A glint crosses each gem of the hint, one after the other, once a period, and nothing
+  // moves between: few pixels change, and only now and then. It moves in steps, so that the
+  // picture of most frames is the one shown already, which a window need not draw again.
+  static constexpr float kHintPeriod = 2.4f;
+  static constexpr float kHintSweepSeconds = 0.6f;
+  static constexpr float kHintStagger = 0.2f;  // the second gem's sweep after the first's
+  static constexpr float kHintStepSeconds = 0.05f;
+  static constexpr float kNoMovesSeconds = 2.5f;
+
+  // The hint for the next Advance to draw.
+  void ShowHint(const HintMarks& hint) { hint_ = hint; }
 
   // After each Step: ages what is shown by the frame's game time, then starts what the
   // frame's events and scene ask for. True when the low-time tick is due this frame.
@@ -73,6 +94,9 @@ class Effects {
   void AddFrost(const GameObject& ice, float age);
   void AddTimeWarning(const GameObject& bar, float time);
   void AddBirdMarker(const GameObject& bird, const Engine& engine);
+  void AddHint();
+  // A line of text over a shadow of its own, both faded by `fade`.
+  void AddShadowedText(const std::string& text, Vec3 at, float line, Color color, float fade);
 
   std::vector<Pop> pops_;
   std::vector<Points> points_;
@@ -81,6 +105,7 @@ class Effects {
   float lastBarShare_ = 0;
   bool lowTime_ = false;
   int framesToTick_ = 0;
+  HintMarks hint_;
   std::vector<Decal> decals_;
 };
 

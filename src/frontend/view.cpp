@@ -416,6 +416,10 @@ bool View::Advance(const Engine& engine) {
   return effects_->Advance(engine);
 }
 
+void View::ShowHint(const HintMarks& hint) {
+  effects_->ShowHint(hint);
+}
+
 void View::Draw(const Engine& engine, const std::vector<Panel>& panels) {
   AdvanceParticles(engine);
   std::vector<Panel> overlay = engine.ads->Overlay();

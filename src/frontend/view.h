@@ -29,6 +29,7 @@ namespace gemtide {
 struct Camera;
 class Effects;
 class Engine;
+struct HintMarks;
 class Particles;
 class Renderer;
 class SdlSubsystem;
@@ -113,6 +114,8 @@ class View {
   // What the app calls after every simulated frame: the particles and the view's effects move
   // on. True when the low-time tick is due.
   bool Advance(const Engine& engine);
+  // The hint of a move that the next Advance draws among the view's effects.
+  void ShowHint(const HintMarks& hint);
   // Draws the frame the engine just ran, the particles first caught up with it. The advert
   // service's panels go over the scene, and the app's own `panels` over those. A window
   // shows it on Present. A frame whose picture is the one drawn last is not drawn again.

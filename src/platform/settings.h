@@ -6,6 +6,7 @@
 // thus takes effect at one point of the frame, whoever asked and however often.
 #pragma once
 
+#include <array>
 #include <optional>
 
 namespace gemtide {
@@ -17,6 +18,9 @@ struct Settings {
   int musicVolume = kFullVolume;    // percent, of the scene's looping sources
   int effectsVolume = kFullVolume;  // percent, of its one-shots and the view's own sounds
   bool houseAds = true;             // the desktop's own adverts are shown
+  // Seconds of play without a press before the view hints at a move; 0: never.
+  static constexpr std::array<int, 3> kHintDelays = {0, 5, 10};
+  int hintSeconds = 5;
   bool operator==(const Settings&) const = default;
 };
 

@@ -58,9 +58,10 @@ TEST_F(SettingsFileTest, WhatIsSavedIsReadBackAndAMissingFileGivesTheDefaults) {
         .fullscreen = true,
         .musicVolume = 30,
         .effectsVolume = 0,
-        .houseAds = false},
+        .houseAds = false,
+        .hintSeconds = 0},
        WindowSize{400, 712}},
-      {{.musicVolume = 100, .effectsVolume = 70}, std::nullopt},
+      {{.musicVolume = 100, .effectsVolume = 70, .hintSeconds = 10}, std::nullopt},
   };
   for (const SavedSettings& saved : cases) {
     ASSERT_TRUE(SaveSettings(file_, saved)) << "the folder is made";
@@ -83,6 +84,17 @@ TEST_F(SettingsFileTest, WhatALaterVersionOrAHandAddsIsToleratedWithinReason) {
   EXPECT_TRUE(warnings_.empty());
 }
 
+TEST_F(SettingsFileTest, AHintDelayThePanelDoesNotOfferReadsAsTheNearestOne) {
+  const std::pair<const char*, int> cases[] = {
+      {"5", 5}, {"7", 5}, {"8", 10}, {"2", 0}, {"-3", 0}, {"3600", 10}, {"99999999999", 10},
+  };
+  for (const auto& [written, read] : cases) {
+    Write(std::string(R"({"hintSeconds": )") + written + "}");
+    EXPECT_EQ(LoadSettings(file_, log_).settings.hintSeconds, read) << written;
+  }
+  EXPECT_TRUE(warnings_.empty());
+}
+
 TEST_F(SettingsFileTest, ADamagedFileIsMovedAsideWithAWarningAndTheDefaultsServe) {
   const std::pair<const char*, const char*> cases[] = {
       {"not JSON", "muted = yes"},
@@ -91,6 +103,8 @@ TEST_F(SettingsFileTest, ADamagedFileIsMovedAsideWithAWarningAndTheDefaultsServe
       {"not an object", "[true, 50]"},
       {"a flag of the wrong type", R"({"muted": "yes"})"},
       {"a volume of the wrong type", R"({"musicVolume": 0.5})"},
+      {"a hint delay of the wrong type", R"({"hintSeconds": "5"})"},
+      {"a hint delay of part of a second", R"({"hintSeconds": 2.5})"},
       {"a window without a height", R"({"window": {"width": 400}})"},
       {"a window of no size", R"({"window": {"width": 0, "height": 700}})"},
       {"a window that is no object", R"({"window": [400, 700]})"},

@@ -74,7 +74,7 @@ TEST(SettingsPanelTest, OpenEveryPressIsItsOwnAndTheBackKeyClosesIt) {
   const GuiRect box = layout.Box();
   const std::vector<Case> cases{
       {"the close button", Centre(layout.Close()), Target::Close, false},
-      {"outside the box, on the board", {270, 120}, Target::Outside, false},
+      {"outside the box, on the board", {box.x / 2, kScreen.y / 2}, Target::Outside, false},
       {"the gear again", Centre(layout.Gear()), Target::Gear, false},
       {"the title", {box.x + box.width / 2, kScreen.y - (box.y + 30)}, Target::Box, true},
       {"a volume row's label", {box.x + 40, Centre(layout.RowRect(0)).y}, Target::Box, true},
@@ -136,6 +136,14 @@ TEST(SettingsPanelTest, APressAsksForTheChangeItsControlMakes) {
       {"unmute", {.muted = true}, RowNamed("Mute"), Target::Switch, 0, {}},
       {"fullscreen", {}, RowNamed("Fullscreen"), Target::Switch, 0, {.fullscreen = true}},
       {"house adverts off", {}, RowNamed("House adverts"), Target::Switch, 0, {.houseAds = false}},
+      {"hints after 5 s go to 10 s", {}, RowNamed("Hints"), Target::Switch, 0, {.hintSeconds = 10}},
+      {"from 10 s round to off",
+       {.hintSeconds = 10},
+       RowNamed("Hints"),
+       Target::Switch,
+       0,
+       {.hintSeconds = 0}},
+      {"and from off to 5 s", {.hintSeconds = 0}, RowNamed("Hints"), Target::Switch, 0, {}},
   };
   for (const Case& c : cases) {
     SettingsPanel panel(kScreen);
@@ -201,6 +209,9 @@ TEST(SettingsPanelTest, EveryRowFitsInTheBoxOnTheScreenAndItsControlsInTheRow) {
     } else if (row.control == SettingsPanel::Control::Switch) {
       EXPECT_NE(row.flag, nullptr) << row.label;
       EXPECT_TRUE(within(panel.Switch(i), r)) << row.label;
+    } else if (row.control == SettingsPanel::Control::Choice) {
+      EXPECT_TRUE(row.choice && !row.choices.empty()) << row.label;
+      EXPECT_TRUE(within(panel.Switch(i), r)) << row.label;
     } else {
       EXPECT_NE(row.action, SettingsPanel::Action::None) << row.label;
       EXPECT_TRUE(within(panel.Switch(i), r)) << row.label << ": its button";
@@ -230,9 +241,12 @@ TEST(SettingsPanelTest, ItShowsTheSettingsAskedAndTheGearAlways) {
   const std::vector<std::string> open =
       Shown(panel.Panels({.muted = true, .musicVolume = 30, .effectsVolume = 0}, 0));
   for (const char* expected : {"SETTINGS", "Music", "30%", "Effects", "0%", "Mute", "ON",
-                               "Fullscreen", "OFF", "House adverts", "icon-gear"})
+                               "Fullscreen", "OFF", "House adverts", "Hints", "5 s", "icon-gear"})
     EXPECT_TRUE(Has(open, expected)) << expected;
   EXPECT_EQ(std::count(open.begin(), open.end(), "ON"), 2) << "mute and the adverts";
+  const std::vector<std::string> hintsOff = Shown(panel.Panels({.hintSeconds = 0}, 0));
+  EXPECT_EQ(std::count(hintsOff.begin(), hintsOff.end(), "OFF"), 3) << "mute, fullscreen, hints";
+  EXPECT_TRUE(Has(Shown(panel.Panels({.hintSeconds = 10}, 0)), "10 s"));
 }
 
 TEST(SettingsPanelTest, AMuteOrUnmuteShowsItsSpeakerForASecond) {
@@ -264,7 +278,7 @@ std::vector<GuiRect> FocusRings(const std::vector<Panel>& panels) {
 
 TEST(SettingsPanelTest, KeysMoveTheFocusAndChangeWhatItStandsOn) {
   const int music = RowNamed("Music"), effects = RowNamed("Effects"), mute = RowNamed("Mute");
-  const int adverts = RowNamed("House adverts");
+  const int hints = RowNamed("Hints");
   const int close = SettingsPanel::CloseFocus();
   using K = Key;
   struct Case {
@@ -297,10 +311,22 @@ TEST(SettingsPanelTest, KeysMoveTheFocusAndChangeWhatItStandsOn) {
        mute,
        {.muted = true, .musicVolume = 90}},
       {"Up from the first row is the close button", {KeysDown({K::Up})}, close, kStart},
-      {"and Up again the last row",
+      {"and Up again the last row, where Enter takes the next hint delay",
        {KeysDown({K::Up}), KeysDown({K::Up}), KeysDown({K::Enter})},
-       adverts,
-       {.musicVolume = 90, .houseAds = false}},
+       hints,
+       {.musicVolume = 90, .hintSeconds = 10}},
+      {"Right steps the hint delay on, and round from the last",
+       {KeysDown({K::Up}), KeysDown({K::Up}), KeysDown({K::Right}), KeysDown({K::Right})},
+       hints,
+       {.musicVolume = 90, .hintSeconds = 0}},
+      {"Left steps it back",
+       {KeysDown({K::Up}), KeysDown({K::Up}), KeysDown({K::Left})},
+       hints,
+       {.musicVolume = 90, .hintSeconds = 0}},
+      {"Left and Right together leave it",
+       {KeysDown({K::Up}), KeysDown({K::Up}), KeysDown({K::Left, K::Right})},
+       hints,
+       kStart},
       {"Down past the last row goes round to the close button",
        {KeysDown({K::Up}), KeysDown({K::Up}), KeysDown({K::Down})},
        close,

@@ -361,5 +361,75 @@ TEST_F(EffectsTest, EachFrozenGemFlashesARingOfFrostWhileTheIceStays) {
   EXPECT_TRUE(first) << "the ice itself stays";
 }
 
+// The hint's decals a frame draws at `seconds` into the hint: its glows, glints and hands.
+struct HintDrawn {
+  std::vector<Decal> glows, glints, hands, words;
+};
+
+class EffectsHintTest : public EffectsTest {
+ protected:
+  HintDrawn At(HintMarks marks, float seconds) {
+    marks.seconds = seconds;
+    effects.ShowHint(marks);
+    Frame();
+    return {With("pop-flash"), With("spark"), With("hand"), Labels()};
+  }
+  const Vec3 first_{2, 3, -1}, second_{3, 3, -1};
+};
+
+TEST_F(EffectsHintTest, ASwapsGemsShineInTurnNowAndThenAndNothingMovesBetween) {
+  const HintMarks swap{.gems = {first_, second_}};
+  const HintDrawn start = At(swap, 0.1f);
+  ASSERT_EQ(start.glows.size(), 1u) << "the first gem's sweep begins, the second's waits";
+  EXPECT_FLOAT_EQ(start.glows[0].position.x, first_.x);
+  EXPECT_LT(start.glows[0].position.z, first_.z) << "over the gem";
+  EXPECT_GT(start.glows[0].position.z, first_.z - 1) << "under what covers the board";
+  ASSERT_EQ(start.glints.size(), 1u);
+  EXPECT_LT(start.glints[0].position.z, start.glows[0].position.z) << "the glint over the glow";
+  EXPECT_LT(start.glints[0].position.x, first_.x) << "from the lower left";
+  EXPECT_TRUE(start.hands.empty()) << "a swap is no tap";
+
+  const HintDrawn both = At(swap, Effects::kHintStagger + 0.2f);
+  ASSERT_EQ(both.glows.size(), 2u);
+  EXPECT_FLOAT_EQ(both.glows[1].position.x, second_.x);
+  EXPECT_GT(both.glints[0].position.x, first_.x) << "the first glint has crossed the middle";
+
+  for (const float between :
+       {Effects::kHintSweepSeconds + Effects::kHintStagger + 0.05f, Effects::kHintPeriod - 0.05f}) {
+    const HintDrawn idle = At(swap, between);
+    EXPECT_TRUE(idle.glows.empty() && idle.glints.empty()) << between << " s: nothing changes";
+  }
+  EXPECT_EQ(At(swap, Effects::kHintPeriod + 0.1f).glows.size(), 1u) << "the next sweep";
+  const float step = Effects::kHintStepSeconds;
+  const Vec3 stepStart = At(swap, 6 * step).glints[0].position;
+  EXPECT_EQ(At(swap, 6.9f * step).glints[0].position, stepStart) << "it moves in steps";
+  EXPECT_NE(At(swap, 7 * step).glints[0].position, stepStart);
+  EXPECT_TRUE(At(HintMarks{}, 0.1f).glows.empty()) << "no hint, nothing drawn";
+}
+
+TEST_F(EffectsHintTest, AGemToFireHasAHandBelowThatTapsAsItShines) {
+  const HintMarks tap{.gems = {first_}, .tap = true};
+  const HintDrawn still = At(tap, Effects::kHintPeriod - 0.05f);
+  ASSERT_EQ(still.hands.size(), 1u) << "the hand stays between sweeps";
+  EXPECT_LT(still.hands[0].position.y, first_.y);
+  const HintDrawn tapping = At(tap, Effects::kHintSweepSeconds / 2);
+  ASSERT_EQ(tapping.hands.size(), 1u);
+  EXPECT_GT(tapping.hands[0].position.y, still.hands[0].position.y) << "up to the gem";
+  EXPECT_EQ(tapping.glows.size(), 1u);
+}
+
+TEST_F(EffectsHintTest, NoMovesLeftShowsOverTheBoardForAWhile) {
+  const HintMarks none{.noMovesAt = Vec3{3.5f, 4, 0}};
+  for (const float seconds : {0.5f, Effects::kNoMovesSeconds - 0.2f}) {
+    const HintDrawn said = At(none, seconds);
+    ASSERT_EQ(said.words.size(), 1u) << seconds;
+    EXPECT_EQ(said.words[0].text, "No moves left");
+    EXPECT_FLOAT_EQ(said.words[0].position.x, 3.5f);
+    EXPECT_LT(said.words[0].position.z, -1) << "over the gems";
+    EXPECT_TRUE(said.glows.empty());
+  }
+  EXPECT_TRUE(At(none, Effects::kNoMovesSeconds).words.empty()) << "then gone";
+}
+
 }  // namespace
 }  // namespace gemtide
