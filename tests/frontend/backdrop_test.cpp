@@ -119,6 +119,10 @@ class BackdropTest : public testing::FrontendTest {
           paintedIntoPicture += commands.size();
           Paint(frame.ground, commands);
         });
+    if (drawn > 0)
+      backdrop.Copy(frame.ground, OutputOf(frame.ground));
+    else
+      Paint(frame.ground, {});
     for (size_t i = drawn; i < frame.commands.size(); ++i) Issue(frame.commands[i]);
     return drawn;
   }
