@@ -257,8 +257,11 @@ Damage Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
       damage = Damage::Whole(OutputOf(ground_));
     } else {
       wholes_.clear();
-      for (const DrawCommand& command : commands_)
-        if (DrawnWholeOnly(command)) wholes_.push_back(ReachOf(command, ground_));
+      reaches_.clear();
+      for (const DrawCommand& command : commands_) {
+        reaches_.push_back(ReachOf(command, ground_));
+        if (DrawnWholeOnly(command)) wholes_.push_back(reaches_.back());
+      }
       for (const PanelPictures& pictures : panelPictures_)
         for (const std::optional<DrawCommand>& picture : {pictures.art, pictures.label})
           if (picture && DrawnWholeOnly(*picture)) wholes_.push_back(BoundsOf(*picture));
@@ -841,7 +844,7 @@ void Renderer::Flush(const Damage& damage) {
       Fill();
     applied_.reset();  // the backdrop and the fill leave the view's clip within the area
     for (size_t i = held; i < commands_.size(); ++i)
-      if (damage.whole() || Meet(ReachOf(commands_[i], ground_), area)) Issue(commands_[i]);
+      if (damage.whole() || Meet(reaches_[i], area)) Issue(commands_[i]);
     const SDL_Rect clip{area.x, area.y, area.width, area.height};
     SDL_RenderSetClipRect(sdl_, &clip);
     applied_.reset();

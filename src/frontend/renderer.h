@@ -123,8 +123,9 @@ class Renderer {
   std::vector<Panel> panels_;          // the frame's, over its commands: buttons, then overlay
   std::vector<PanelPictures> panelPictures_;  // of each panel
   std::vector<ClipRect> panelAreas_;
-  std::vector<ClipRect> wholes_;  // the frame's pictures that are drawn whole or not at all
-  ClipRect area_{};               // what of the output is being drawn; all of it between frames
+  std::vector<ClipRect> reaches_;  // of each command, made when the frame is drawn in part
+  std::vector<ClipRect> wholes_;   // the frame's pictures that are drawn whole or not at all
+  ClipRect area_{};                // what of the output is being drawn; all of it between frames
   // The frame's clips by the name of the object giving them; none: no such object is there.
   std::vector<std::pair<std::string, std::optional<ClipRect>>> clips_;
   std::optional<ClipRect> applied_;  // the command clip SDL cuts to now; none: the view's
