@@ -116,6 +116,21 @@ class RendererTest : public testing::FrontendTest {
     return image.ok() ? std::move(*image) : FrameImage{};
   }
 
+  // What a new view, which has drawn nothing before, draws of the world now.
+  FrameImage FreshFrame(const std::vector<Panel>& overlay = {}) {
+    ViewOptions options;
+    options.window = false;
+    options.assetFolder = folder_;
+    Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
+    EXPECT_TRUE(fresh.ok());
+    if (!fresh.ok()) return {};
+    (*fresh)->renderer().background = view_->renderer().background;
+    (*fresh)->Draw(world_, camera_, gui_, 0, overlay);
+    Result<FrameImage> image = (*fresh)->Capture();
+    EXPECT_TRUE(image.ok());
+    return image.ok() ? std::move(*image) : FrameImage{};
+  }
+
   // The output pixel at a world point, on the 540 x 960 view at 60 pixels per unit.
   static const uint8_t* At(const FrameImage& image, float x, float y) {
     return image.At(static_cast<int>(270 + x * 60), static_cast<int>(480 - y * 60));
@@ -1054,23 +1069,16 @@ TEST_F(RendererTest, AFrameIsDrawnOnlyWhenItsPixelsChange) {
       const bool drawn = view_->HasNewPicture();
       view_->Present();
       skipped += drawn ? 0 : 1;
-      ViewOptions options;
-      options.window = false;
-      options.assetFolder = folder_;
-      Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
-      ASSERT_TRUE(fresh.ok());
-      (*fresh)->renderer().background = kBlack;
-      (*fresh)->Draw(world_, camera_, gui_, 0);
-      Result<FrameImage> expected = (*fresh)->Capture();
+      const FrameImage expected = FreshFrame();
       Result<FrameImage> shown = view_->Capture();
-      ASSERT_TRUE(expected.ok() && shown.ok());
-      ASSERT_TRUE(shown->rgba == expected->rgba) << c.what << ", frame " << frame;
+      ASSERT_TRUE(shown.ok());
+      ASSERT_TRUE(shown->rgba == expected.rgba) << c.what << ", frame " << frame;
       if (c.degrees == 0 && frame > 0) {
-        EXPECT_EQ(drawn, expected->rgba != last) << c.what << ", frame " << frame;
+        EXPECT_EQ(drawn, expected.rgba != last) << c.what << ", frame " << frame;
       } else if (c.degrees != 0) {
         EXPECT_TRUE(drawn) << c.what << ", frame " << frame;
       }
-      last = expected->rgba;
+      last = expected.rgba;
     }
     EXPECT_GE(skipped, c.leastSkipped) << c.what;
     world_.Remove(moving);
@@ -1122,16 +1130,8 @@ TEST_F(RendererTest, AFrameDrawnInPartShowsWhatAFreshViewDrawsWhole) {
     view_->Draw(world_, camera_, gui_, 0, {notice});
     Result<FrameImage> kept = view_->Capture();
     view_->Present();
-    ViewOptions options;
-    options.window = false;
-    options.assetFolder = folder_;
-    Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
-    ASSERT_TRUE(fresh.ok());
-    (*fresh)->renderer().background = kBlack;
-    (*fresh)->Draw(world_, camera_, gui_, 0, {notice});
-    Result<FrameImage> expected = (*fresh)->Capture();
-    ASSERT_TRUE(kept.ok() && expected.ok());
-    ASSERT_TRUE(kept->rgba == expected->rgba) << "frame " << frame;
+    ASSERT_TRUE(kept.ok());
+    ASSERT_TRUE(kept->rgba == FreshFrame({notice}).rgba) << "frame " << frame;
   }
   EXPECT_GE(presented, 29);
   EXPECT_GE(partial, 20);
