@@ -14,6 +14,10 @@
 // frame does not pay for a picture it never copies.
 // It compares the lists it is given, one a frame: the renderer gives only a frame's final list,
 // never a pass that left out art still being rasterised.
+//
+// LastPicture finds what of the output a frame changes: the places of the commands and panels
+// that differ from the last frame's, a few areas that the renderer draws again and the window
+// shows, the rest of the picture staying as it is.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +40,15 @@ namespace gemtide {
 struct ClipRect {
   int x = 0, y = 0, width = 0, height = 0;
   bool operator==(const ClipRect&) const = default;
+  bool empty() const { return width <= 0 || height <= 0; }
+  int64_t area() const { return empty() ? 0 : int64_t{width} * height; }
 };
+
+// What both hold; empty when they do not meet.
+ClipRect Intersection(const ClipRect& a, const ClipRect& b);
+// The smallest rectangle holding both; an empty one adds nothing.
+ClipRect Union(const ClipRect& a, const ClipRect& b);
+bool Meet(const ClipRect& a, const ClipRect& b);
 
 // One picture drawn, as SDL takes it; equal commands draw equal pixels.
 struct DrawCommand {
@@ -58,6 +70,49 @@ struct Ground {
   bool operator==(const Ground&) const = default;
 };
 
+// The output a command may touch: its corners' bounds as turned, a pixel wider all round for
+// SDL's rounding; ReachOf cuts that to what it may draw on (the view, cut by its clip).
+ClipRect BoundsOf(const DrawCommand& command);
+// The whole pixels around a rectangle between pixels, and one more all round.
+ClipRect PixelsAround(float left, float top, float right, float bottom);
+ClipRect ReachOf(const DrawCommand& command, const Ground& ground);
+ClipRect OutputOf(const Ground& ground);
+
+// The part of the output a frame draws again and the window shows again: all of it, or a few
+// areas (none: the frame changes nothing).
+class Damage {
+ public:
+  static constexpr size_t kMostAreas = 4;
+
+  Damage() = default;
+  explicit Damage(const ClipRect& output) : output_(output) {}
+  static Damage Whole(const ClipRect& output);
+
+  bool none() const { return !whole_ && areas_.empty(); }
+  bool whole() const { return whole_; }
+  // What to draw: the whole output, or the areas.
+  std::span<const ClipRect> areas() const {
+    return whole_ ? std::span<const ClipRect>(&output_, 1) : std::span<const ClipRect>(areas_);
+  }
+  const ClipRect& output() const { return output_; }
+  bool Touches(const ClipRect& rect) const;
+  // Takes in `area`, cut to the output: areas that come close become one, and past
+  // kMostAreas the two that waste least; past half the output it is the whole.
+  void Add(const ClipRect& area);
+  void Add(const Damage& other);
+  // Widens every area that cuts into one of `wholes` until it holds it: what SDL draws
+  // differently when cut (a scaled picture, whose sampling starts where it is cut) is drawn
+  // whole or not at all.
+  void Cover(std::span<const ClipRect> wholes);
+
+ private:
+  void Settle();
+
+  ClipRect output_{};
+  bool whole_ = false;
+  std::vector<ClipRect> areas_;
+};
+
 // Whether two commands put the same pixels on the target. SDL's software renderer truncates an
 // upright copy's rectangle to whole pixels, so there a bar grown by a fraction of a pixel is
 // the same until it reaches the next one; a turned, flipped or clipped command, and any drawn
@@ -65,14 +120,18 @@ struct Ground {
 bool SamePixels(const DrawCommand& a, const DrawCommand& b, bool software);
 
 // The last frame drawn, as what makes its picture: its ground, its command list and the panels
-// over it. A frame that makes the same picture need not be drawn or shown again.
+// over it, each panel with the output it covers. A frame that makes the same picture need not be
+// drawn or shown again, and one that changes a part need draw only that part.
 class LastPicture {
  public:
   explicit LastPicture(bool software) : software_(software) {}
-  // Whether this frame makes the picture the last one did; this frame becomes the last one.
-  bool Same(const Ground& ground, std::span<const DrawCommand> commands,
-            std::span<const Panel> panels);
-  // The next frame is drawn whatever it holds (the window lost its picture, say).
+  // What this frame changes of the picture the last one made; this frame becomes the last one.
+  // The commands and the panels pair in order with the last frame's equal ones, whatever was
+  // added, removed or reordered between them; what is left unpaired, old or new, changed its
+  // place. Everything, without a last frame or on a new ground.
+  Damage Changed(const Ground& ground, std::span<const DrawCommand> commands,
+                 std::span<const Panel> panels, std::span<const ClipRect> panelAreas);
+  // The next frame is drawn whole whatever it holds (the window lost its picture, say).
   void Forget() { known_ = false; }
 
  private:
@@ -81,6 +140,7 @@ class LastPicture {
   Ground ground_{};
   std::vector<DrawCommand> commands_;
   std::vector<Panel> panels_;
+  std::vector<ClipRect> panelAreas_;
 };
 
 // Makes `target` a picture to draw into of width x height, which copies without blending,
@@ -99,17 +159,19 @@ class Backdrop {
   Backdrop(const Backdrop&) = delete;
   Backdrop& operator=(const Backdrop&) = delete;
 
-  // Starts the frame on the current target: copies the picture where it holds leading
-  // commands of this list, else paints the fill. Returns how many leading commands are drawn
-  // already; the caller draws the rest, within the view's clip.
+  // Takes in the frame's list, and paints the picture again when the leading commands it can
+  // hold have changed and settled. Returns how many leading commands the picture holds: the
+  // caller starts each part of the frame by copying the picture there (Copy), or when it
+  // holds none by painting the fill, and draws the rest of the commands over it.
   size_t Draw(const Ground& ground, std::span<const DrawCommand> commands, const Paint& paint);
+  // Copies the picture's `area` onto the current target; leaves SDL's clip at the view.
+  void Copy(const Ground& ground, const ClipRect& area) const;
   // Forgets the picture and the last frame's list: the next frames draw everything.
   void Release();
   size_t held() const { return held_; }  // leading commands the picture holds; 0: none
 
  private:
   bool Redraw(const Ground& ground, std::span<const DrawCommand> commands, const Paint& paint);
-  void Copy(const Ground& ground) const;
 
   SDL_Renderer* sdl_;
   bool keep_;

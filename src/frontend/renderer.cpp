@@ -193,9 +193,9 @@ void Renderer::ReleaseTextures() {
   tintedCopies_.Release();
 }
 
-bool Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
-                    const std::vector<Panel>& overlay, const Particles& particles,
-                    const ScreenMapping& mapping, std::span<const Decal> decals) {
+Damage Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
+                      const std::vector<Panel>& overlay, const Particles& particles,
+                      const ScreenMapping& mapping, std::span<const Decal> decals) {
   const Vec2 size = mapping.ViewSize();
   ground_ = {static_cast<int>(std::lround(mapping.origin.x)),
              static_cast<int>(std::lround(mapping.origin.y)),
@@ -244,16 +244,45 @@ bool Renderer::Draw(const World& world, const Camera& camera, const Gui& gui,
     panels_.push_back({button.rect, button.label, kButtonFill, kButtonBorder, kButtonLabel,
                        kButtonLabelHeight, kButtonRadius});
   panels_.insert(panels_.end(), overlay.begin(), overlay.end());
-  const bool drawn = !last_.Same(ground_, commands_, panels_);
-  if (drawn) {
-    Flush();
-    // Over the world at once, outside the list the backdrop is made from.
-    for (const Panel& panel : panels_) DrawPanel(panel, mapping);
+  area_ = OutputOf(ground_);
+  panelPictures_.clear();
+  panelAreas_.clear();
+  for (const Panel& panel : panels_) {
+    panelPictures_.push_back(PicturePanel(panel, mapping));
+    panelAreas_.push_back(panelPictures_.back().area);
   }
+  Damage damage = last_.Changed(ground_, commands_, panels_, panelAreas_);
+  if (!damage.none() && !damage.whole()) {
+    if (!software_) {
+      damage = Damage::Whole(OutputOf(ground_));
+    } else {
+      wholes_.clear();
+      reaches_.clear();
+      for (const DrawCommand& command : commands_) {
+        reaches_.push_back(ReachOf(command, ground_));
+        if (DrawnWholeOnly(command)) wholes_.push_back(reaches_.back());
+      }
+      for (const PanelPictures& pictures : panelPictures_)
+        for (const std::optional<DrawCommand>& picture : {pictures.art, pictures.label})
+          if (picture && DrawnWholeOnly(*picture)) wholes_.push_back(BoundsOf(*picture));
+      damage.Cover(wholes_);
+    }
+  }
+  if (!damage.none()) Flush(damage);
   texts_.EndFrame();
   sprites_.EndFrame();
   tintedCopies_.EndFrame();
-  return drawn;
+  return damage;
+}
+
+// SDL's software renderer starts a scaled picture's sampling where its clip cuts it: cut by an
+// area drawn again, it would not match the pixels of it drawn whole around that area.
+bool Renderer::DrawnWholeOnly(const DrawCommand& c) const {
+  if (c.clockwise != 0 || c.flip != 0) return true;
+  SDL_Texture* texture = Resolve(c.texture);
+  int width = 0, height = 0;
+  if (!texture || SDL_QueryTexture(texture, nullptr, nullptr, &width, &height) != 0) return false;
+  return static_cast<int>(c.width) != width || static_cast<int>(c.height) != height;
 }
 
 // The named object's sprite rectangle in output pixels, its turn left out; looked up once a
@@ -433,47 +462,69 @@ bool Renderer::MayShow(const Quad& quad, const std::optional<ClipRect>& clip) co
          (!clip || overlaps(clip->x, clip->y, clip->width, clip->height));
 }
 
-void Renderer::DrawPanel(const Panel& panel, const ScreenMapping& mapping) {
-  const SDL_FRect outer{mapping.origin.x + panel.rect.x * mapping.scale,
-                        mapping.origin.y + panel.rect.y * mapping.scale,
-                        panel.rect.width * mapping.scale, panel.rect.height * mapping.scale};
+// The panel's art and label, made before its frame is compared with the last one, so that
+// the output the panel covers is known.
+Renderer::PanelPictures Renderer::PicturePanel(const Panel& panel, const ScreenMapping& mapping) {
+  PanelPictures pictures{{mapping.origin.x + panel.rect.x * mapping.scale,
+                          mapping.origin.y + panel.rect.y * mapping.scale,
+                          panel.rect.width * mapping.scale, panel.rect.height * mapping.scale},
+                         mapping.scale,
+                         std::nullopt,
+                         std::nullopt,
+                         {}};
+  const GuiRect& outer = pictures.outer;
+  pictures.area = PixelsAround(outer.x, outer.y, outer.x + outer.width, outer.y + outer.height);
+  if (panel.ring > 0) return pictures;
+  if (!panel.sprite.empty()) {
+    const float side = std::min(outer.width, outer.height);
+    const SpriteCache::Picture picture = sprites_.Get(panel.sprite, side, side);
+    pictures.art = Prepare(
+        picture.texture,
+        {{outer.x + outer.width / 2, outer.y + outer.height / 2}, {side, side}, {0.5f, 0.5f}, 0},
+        panel.text, false);
+  }
+  const TextCache::Entry* entry =
+      panel.label.empty()
+          ? nullptr
+          : texts_.Get(panel.label, true, TextAlign::Center, outer.height * panel.labelHeight);
+  if (entry) {
+    const float fit =
+        std::min(outer.height * panel.labelHeight / static_cast<float>(entry->lineHeight),
+                 outer.width * kButtonLabelWidth / static_cast<float>(entry->width));
+    const float margin = outer.width * (1 - kButtonLabelWidth) / 2;
+    pictures.label =
+        Prepare(entry->texture,
+                {{outer.x + margin + (outer.width - 2 * margin) * panel.labelAlign,
+                  outer.y + outer.height / 2},
+                 {static_cast<float>(entry->width) * fit, static_cast<float>(entry->height) * fit},
+                 {panel.labelAlign, CapitalPivot(*entry)},
+                 0},
+                panel.text, false);
+  }
+  for (const std::optional<DrawCommand>& picture : {pictures.art, pictures.label})
+    if (picture) pictures.area = Union(pictures.area, BoundsOf(*picture));
+  return pictures;
+}
+
+void Renderer::DrawPanel(const Panel& panel, const PanelPictures& pictures) {
+  const SDL_FRect outer{pictures.outer.x, pictures.outer.y, pictures.outer.width,
+                        pictures.outer.height};
+  const float scale = pictures.scale;
   const float radius = outer.h * panel.cornerRadius;
   if (panel.ring > 0) {
-    StrokeRoundedRect(sdl_, outer, radius, panel.ring * mapping.scale, panel.border);
+    StrokeRoundedRect(sdl_, outer, radius, panel.ring * scale, panel.border);
     return;
   }
   const bool bordered = panel.border.a > 0;
-  const float border = bordered ? kButtonBorderPixels * mapping.scale : 0;
+  const float border = bordered ? kButtonBorderPixels * scale : 0;
   if (bordered) FillRoundedRect(sdl_, outer, radius, panel.border);
   if (panel.fill.a > 0) {
     FillRoundedRect(
         sdl_, {outer.x + border, outer.y + border, outer.w - 2 * border, outer.h - 2 * border},
         radius - border, panel.fill);
   }
-  if (!panel.sprite.empty()) {
-    const float side = std::min(outer.w, outer.h);
-    const SpriteCache::Picture picture = sprites_.Get(panel.sprite, side, side);
-    if (std::optional<DrawCommand> art =
-            Prepare(picture.texture,
-                    {{outer.x + outer.w / 2, outer.y + outer.h / 2}, {side, side}, {0.5f, 0.5f}, 0},
-                    panel.text, false))
-      Issue(*art);
-  }
-  if (panel.label.empty()) return;
-  const TextCache::Entry* entry =
-      texts_.Get(panel.label, true, TextAlign::Center, outer.h * panel.labelHeight);
-  if (!entry) return;
-  const float fit = std::min(outer.h * panel.labelHeight / static_cast<float>(entry->lineHeight),
-                             outer.w * kButtonLabelWidth / static_cast<float>(entry->width));
-  const float margin = outer.w * (1 - kButtonLabelWidth) / 2;
-  if (std::optional<DrawCommand> label = Prepare(
-          entry->texture,
-          {{outer.x + margin + (outer.w - 2 * margin) * panel.labelAlign, outer.y + outer.h / 2},
-           {static_cast<float>(entry->width) * fit, static_cast<float>(entry->height) * fit},
-           {panel.labelAlign, CapitalPivot(*entry)},
-           0},
-          panel.text, false))
-    Issue(*label);
+  for (const std::optional<DrawCommand>& picture : {pictures.art, pictures.label})
+    if (picture) Issue(*picture);
 }
 
 void Renderer::Queue(TextureId texture, const Quad& quad, Color color, bool opaque,
@@ -734,51 +785,73 @@ void Renderer::IssueAsTriangles(SDL_Texture* texture, const DrawCommand& c, bool
                      indices);
 }
 
-// SDL's clip is the view's, cut further by the command's own; changed only when it differs.
+// SDL's clip is the view's within the area drawn, cut further by the command's own; changed
+// only when it differs.
 void Renderer::ApplyClip(const std::optional<ClipRect>& clip) {
   if (clip == applied_) return;
   applied_ = clip;
-  const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
-  SDL_Rect cut = view;
-  if (clip) {
-    const SDL_Rect own{clip->x, clip->y, clip->width, clip->height};
-    if (!SDL_IntersectRect(&view, &own, &cut)) cut = {view.x, view.y, 0, 0};
-  }
-  SDL_RenderSetClipRect(sdl_, &cut);
+  ClipRect cut =
+      Intersection({ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight}, area_);
+  if (clip) cut = Intersection(cut, *clip);
+  const SDL_Rect rect{cut.x, cut.y, cut.width, cut.height};
+  SDL_RenderSetClipRect(sdl_, &rect);
 }
 
-// The bars, then the view's background; in software each fill is a pass over every pixel, so
-// the bars are filled only when they show.
+// The bars, then the view's background, within the area drawn; in software each fill is a
+// pass over every pixel, so the bars are filled only when they show. SDL's clear ignores the
+// clip: it fills only a whole output.
 void Renderer::Fill() {
-  const SDL_Rect view{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
+  const ClipRect viewRect{ground_.viewX, ground_.viewY, ground_.viewWidth, ground_.viewHeight};
+  const bool whole = area_ == OutputOf(ground_);
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-  const bool barsShow =
-      view.x > 0 || view.y > 0 || view.w < ground_.outputWidth || view.h < ground_.outputHeight;
+  const bool barsShow = viewRect.x > 0 || viewRect.y > 0 || viewRect.width < ground_.outputWidth ||
+                        viewRect.height < ground_.outputHeight;
+  const auto fill = [&](const ClipRect& rect, bool clear) {
+    const SDL_Rect sdlRect{rect.x, rect.y, rect.width, rect.height};
+    if (clear)
+      SDL_RenderClear(sdl_);
+    else if (!rect.empty())
+      SDL_RenderFillRect(sdl_, &sdlRect);
+  };
   if (barsShow) {
     SDL_SetRenderDrawColor(sdl_, ToByte(ground_.bars.r), ToByte(ground_.bars.g),
                            ToByte(ground_.bars.b), 255);
-    SDL_RenderClear(sdl_);
+    fill(area_, whole);
   }
   SDL_SetRenderDrawColor(sdl_, ToByte(ground_.background.r), ToByte(ground_.background.g),
                          ToByte(ground_.background.b), 255);
-  if (barsShow)
-    SDL_RenderFillRect(sdl_, &view);
-  else
-    SDL_RenderClear(sdl_);
-  SDL_RenderSetClipRect(sdl_, &view);
+  const ClipRect view = Intersection(viewRect, area_);
+  fill(view, whole && !barsShow);
+  const SDL_Rect clip{view.x, view.y, view.width, view.height};
+  SDL_RenderSetClipRect(sdl_, &clip);
   applied_.reset();
 }
 
-// Draws the frame's commands, those the backdrop holds by copying it.
-void Renderer::Flush() {
-  const size_t drawn =
-      backdrop_.Draw(ground_, commands_, [this](std::span<const DrawCommand> held) {
+// Draws the frame's commands in each area changed, those the backdrop holds by copying it, and
+// the panels over them, outside the list the backdrop is made from.
+void Renderer::Flush(const Damage& damage) {
+  const size_t held =
+      backdrop_.Draw(ground_, commands_, [this](std::span<const DrawCommand> commands) {
         Fill();
-        for (const DrawCommand& command : held) Issue(command);
+        for (const DrawCommand& command : commands) Issue(command);
       });
-  applied_.reset();  // the backdrop leaves the view's clip
-  for (size_t i = drawn; i < commands_.size(); ++i) Issue(commands_[i]);
+  for (const ClipRect& area : damage.areas()) {
+    area_ = area;
+    if (held > 0)
+      backdrop_.Copy(ground_, area);
+    else
+      Fill();
+    applied_.reset();  // the backdrop and the fill leave the view's clip within the area
+    for (size_t i = held; i < commands_.size(); ++i)
+      if (damage.whole() || Meet(reaches_[i], area)) Issue(commands_[i]);
+    const SDL_Rect clip{area.x, area.y, area.width, area.height};
+    SDL_RenderSetClipRect(sdl_, &clip);
+    applied_.reset();
+    for (size_t i = 0; i < panels_.size(); ++i)
+      if (damage.whole() || Meet(panelAreas_[i], area)) DrawPanel(panels_[i], panelPictures_[i]);
+  }
+  area_ = OutputOf(ground_);
   SDL_RenderSetClipRect(sdl_, nullptr);
   applied_.reset();
 }

@@ -36,15 +36,19 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // `overlay` draws last, over the interface's buttons (adverts, say); `decals`, the view's
-  // effects, by depth among the world's objects. Draws nothing and returns false when the
-  // picture would be the last one drawn, pixel for pixel.
-  bool Draw(const World& world, const Camera& camera, const Gui& gui,
-            const std::vector<Panel>& overlay, const Particles& particles,
-            const ScreenMapping& mapping, std::span<const Decal> decals = {});
+  // effects, by depth among the world's objects. Returns what it drew: nothing when the
+  // picture would be the last one drawn, pixel for pixel; on a target that keeps its pixels,
+  // only the areas that changed; else the whole.
+  Damage Draw(const World& world, const Camera& camera, const Gui& gui,
+              const std::vector<Panel>& overlay, const Particles& particles,
+              const ScreenMapping& mapping, std::span<const Decal> decals = {});
   // Forgets every texture it holds or remembers (the device lost their contents).
   void ReleaseTextures();
-  // The next frame is drawn even if it is the last one's picture (the target lost it).
+  // The next frame is drawn whole even if it is the last one's picture (the target lost it).
   void Redraw() { last_.Forget(); }
+  // Whether the target keeps its pixels from one frame to the next, so that a frame may draw
+  // only what changed; a GPU's back buffer is undefined once shown.
+  bool keepsPicture() const { return software_; }
 
   Color background{0.07f, 0.05f, 0.18f, 1};  // the view, behind everything drawn
   Color bars{0.01f, 0.01f, 0.03f, 1};        // around the view when its aspect differs
@@ -74,6 +78,13 @@ class Renderer {
     }
   };
   struct Pass;  // one making of the frame's command list
+  // What a panel draws besides its rounded rectangles, and all the output it covers.
+  struct PanelPictures {
+    GuiRect outer;  // output pixels
+    float scale;    // output pixels per logical pixel
+    std::optional<DrawCommand> art, label;
+    ClipRect area;
+  };
 
   std::optional<ClipRect> ClipOf(const World& world, const std::string& name,
                                  const Projection& projection);
@@ -83,7 +94,9 @@ class Renderer {
                   Pass& pass);
   void QueueParticle(const Item& item, Pass& pass);
   void QueueDecal(const Item& item, Pass& pass);
-  void DrawPanel(const Panel& panel, const ScreenMapping& mapping);
+  PanelPictures PicturePanel(const Panel& panel, const ScreenMapping& mapping);
+  void DrawPanel(const Panel& panel, const PanelPictures& pictures);
+  bool DrawnWholeOnly(const DrawCommand& command) const;
   bool MayShow(const Quad& quad, const std::optional<ClipRect>& clip = {}) const;
   void Queue(TextureId texture, const Quad& quad, Color color, bool opaque = false,
              const std::optional<ClipRect>& clip = {});
@@ -98,7 +111,7 @@ class Renderer {
   bool IssueTintedCopy(SDL_Texture* texture, const DrawCommand& command);
   void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command, bool cut);
   void Fill();
-  void Flush();
+  void Flush(const Damage& damage);
 
   SDL_Renderer* sdl_;
   SpriteCache& sprites_;
@@ -108,6 +121,11 @@ class Renderer {
   Ground ground_{};
   std::vector<DrawCommand> commands_;  // the frame's, in drawing order
   std::vector<Panel> panels_;          // the frame's, over its commands: buttons, then overlay
+  std::vector<PanelPictures> panelPictures_;  // of each panel
+  std::vector<ClipRect> panelAreas_;
+  std::vector<ClipRect> reaches_;  // of each command, made when the frame is drawn in part
+  std::vector<ClipRect> wholes_;   // the frame's pictures that are drawn whole or not at all
+  ClipRect area_{};                // what of the output is being drawn; all of it between frames
   // The frame's clips by the name of the object giving them; none: no such object is there.
   std::vector<std::pair<std::string, std::optional<ClipRect>>> clips_;
   std::optional<ClipRect> applied_;  // the command clip SDL cuts to now; none: the view's

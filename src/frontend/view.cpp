@@ -435,14 +435,18 @@ void View::Draw(const World& world, const Camera& camera, const Gui& gui, float 
 
 void View::Render(const World& world, const Camera& camera, const Gui& gui,
                   const std::vector<Panel>& overlay) {
-  if (renderer_->Draw(world, camera, gui, overlay, *particles_, Mapping(), effects_->Decals()))
-    drawnUnshown_ = true;
+  const Damage drawn =
+      renderer_->Draw(world, camera, gui, overlay, *particles_, Mapping(), effects_->Decals());
+  if (!drawn.none()) unshown_.Add(drawn);
 }
 
 bool View::Present() {
-  if (!drawnUnshown_) return false;
-  SDL_RenderPresent(sdl_);
-  drawnUnshown_ = false;
+  if (unshown_.none()) return false;
+  if (presenter_)
+    presenter_(unshown_);
+  else
+    Show(unshown_);
+  unshown_ = Damage{};
   return true;
 }
 
@@ -457,6 +461,24 @@ View::Decoration View::SwapDecoration(Decoration next) {
   return previous;
 }
 
+// A software renderer draws into the window's own surface, which keeps its pixels: only its
+// changed areas need copying to the display.
+void View::Show(const Damage& changed) {
+  if (window_ && !changed.whole() && renderer_->keepsPicture() && !showsWholeOnly_) {
+    std::vector<SDL_Rect> rects;
+    for (const ClipRect& area : changed.areas())
+      rects.push_back({area.x, area.y, area.width, area.height});
+    SDL_RenderFlush(sdl_);
+    if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) == 0)
+      return;
+    log_.Warn(std::string("view: the window's changed areas could not be shown, so it is shown "
+                          "whole from now on: ") +
+              SDL_GetError());
+    showsWholeOnly_ = true;
+  }
+  SDL_RenderPresent(sdl_);
+}
+
 void View::Redraw() {
   renderer_->Redraw();
 }
@@ -464,7 +486,7 @@ void View::Redraw() {
 // Read from the back buffer before it is shown, so that no copy of every frame is kept for
 // the few that are captured. An offscreen picture keeps its pixels when shown.
 Result<FrameImage> View::Capture() const {
-  if (window_ && !drawnUnshown_) return Error{"view: no frame drawn since the last one shown"};
+  if (window_ && unshown_.none()) return Error{"view: no frame drawn since the last one shown"};
   FrameImage image;
   SDL_GetRendererOutputSize(sdl_, &image.width, &image.height);
   image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);

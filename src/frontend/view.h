@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "frontend/backdrop.h"
 #include "frontend/window_fit.h"
 #include "frontend/worker_pool.h"
 #include "platform/gui.h"
@@ -90,6 +93,10 @@ struct FrameImage {
   const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
+// Shows a window what was drawn since it last showed a picture: the whole of it, or only the
+// areas that changed. SDL's by default; a test's own records what it is asked to show.
+using Presenter = std::function<void(const Damage& changed)>;
+
 class View {
  public:
   static Result<std::unique_ptr<View>> Open(const ViewOptions& options, Log& log);
@@ -125,9 +132,12 @@ class View {
             const std::vector<Panel>& overlay = {});
   // Shows the window what was drawn since it last showed a picture; with vsync, at the
   // display's next refresh. False when nothing new was drawn: the window keeps its picture.
+  // Drawn in software, only the areas drawn again are shown again.
   bool Present();
   // Whether a picture was drawn that the window does not show yet.
-  bool HasNewPicture() const { return drawnUnshown_; }
+  bool HasNewPicture() const { return !unshown_.none(); }
+  // Present shows pictures through `presenter` instead of SDL.
+  void PresentThrough(Presenter presenter) { presenter_ = std::move(presenter); }
   // The next Draw draws its picture even if it is the last one's (for a capture, say).
   void Redraw();
   bool vsync() const { return vsync_; }
@@ -164,6 +174,7 @@ class View {
   void ClosePad(int32_t instance);
   void Render(const World& world, const Camera& camera, const Gui& gui,
               const std::vector<Panel>& overlay);
+  void Show(const Damage& changed);
 
   Log& log_;
   Vec2 logical_;
@@ -184,7 +195,9 @@ class View {
   bool vsync_ = false;
   bool focused_ = true;
   std::optional<WindowSize> windowed_;
-  bool drawnUnshown_ = false;  // a picture drawn since the window last showed one
+  Damage unshown_;  // what was drawn since the window last showed a picture
+  Presenter presenter_;
+  bool showsWholeOnly_ = false;  // the window could not be shown in part
 };
 
 }  // namespace gemtide

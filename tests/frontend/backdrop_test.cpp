@@ -5,8 +5,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/frontend_fixture.h"
@@ -119,6 +121,10 @@ class BackdropTest : public testing::FrontendTest {
           paintedIntoPicture += commands.size();
           Paint(frame.ground, commands);
         });
+    if (drawn > 0)
+      backdrop.Copy(frame.ground, OutputOf(frame.ground));
+    else
+      Paint(frame.ground, {});
     for (size_t i = drawn; i < frame.commands.size(); ++i) Issue(frame.commands[i]);
     return drawn;
   }
@@ -189,6 +195,158 @@ TEST_F(BackdropTest, CopiesOnlyTheLeadingCommandsThatStayedTheSameAndDrawsFrames
       SDL_SetRenderTarget(sdl_, nullptr);
     }
   }
+}
+
+// The output a command covers: its whole pixels and one more all round, within the view.
+ClipRect Around(const DrawCommand& c) {
+  return ReachOf(c, kGround);
+}
+
+// What a frame changes against the one before, command by command: every unpaired command,
+// old or new, marks its place, and nothing else does.
+TEST(LastPictureTest, AFrameChangesWhatItsUnpairedCommandsCover) {
+  const std::vector<DrawCommand> before{kBack, kMiddle, kFront};
+  DrawCommand recoloured = kMiddle;
+  recoloured.g = 100;
+  struct Case {
+    const char* what;
+    std::vector<DrawCommand> now;
+    std::vector<ClipRect> changed;  // none: nothing changed
+  };
+  const std::vector<Case> cases{
+      {"nothing changed", before, {}},
+      {"a move within the pixel it starts on", {kBack, MovedBy(kMiddle, 0.4f), kFront}, {}},
+      {"one moved",
+       {kBack, MovedBy(kMiddle, 3), kFront},
+       {Union(Around(kMiddle), Around(MovedBy(kMiddle, 3)))}},
+      {"one added", {kBack, kMiddle, kEdge, kFront}, {Around(kEdge)}},
+      {"one removed", {kBack, kFront}, {Around(kMiddle)}},
+      {"a new colour", {kBack, recoloured, kFront}, {Around(kMiddle)}},
+      {"a new texture", {kBack, With(kMiddle, Sprite(1, 2)), kFront}, {Around(kMiddle)}},
+      {"two drawn in the other order",
+       {kBack, kFront, kMiddle},
+       {Around(kMiddle)}},  // the one left unpaired, where it was and is
+  };
+  for (const Case& c : cases) {
+    LastPicture last(true);
+    EXPECT_TRUE(last.Changed(kGround, before, {}, {}).whole()) << c.what << ": the first frame";
+    const Damage damage = last.Changed(kGround, c.now, {}, {});
+    EXPECT_FALSE(damage.whole()) << c.what;
+    const std::span<const ClipRect> areas = damage.areas();
+    EXPECT_EQ(std::vector<ClipRect>(areas.begin(), areas.end()), c.changed) << c.what;
+    EXPECT_TRUE(last.Changed(kGround, c.now, {}, {}).none()) << c.what << ": the same again";
+  }
+}
+
+// A move by a fraction of a pixel changes nothing until it reaches the next pixel; then the
+// area compared from is the last one drawn, not the frame before.
+TEST(LastPictureTest, SubPixelMovesAddUpAgainstTheLastPictureDrawn) {
+  LastPicture last(true);
+  last.Changed(kGround, std::vector{kMiddle}, {}, {});
+  EXPECT_TRUE(last.Changed(kGround, std::vector{MovedBy(kMiddle, 0.5f)}, {}, {}).none());
+  const Damage reached = last.Changed(kGround, std::vector{MovedBy(kMiddle, 1)}, {}, {});
+  ASSERT_EQ(reached.areas().size(), 1u);
+  EXPECT_EQ(reached.areas()[0], Union(Around(kMiddle), Around(MovedBy(kMiddle, 1))));
+  // A turned picture lands between pixels: any move is a change.
+  DrawCommand turned = kMiddle;
+  turned.clockwise = 30;
+  last.Changed(kGround, std::vector{turned}, {}, {});
+  EXPECT_FALSE(last.Changed(kGround, std::vector{MovedBy(turned, 0.25f)}, {}, {}).none());
+}
+
+TEST(LastPictureTest, PanelsChangeTheAreasGivenForThem) {
+  const Panel button{{4, 4, 10, 6}, "Play", {1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+  Panel pressed = button;
+  pressed.fill = {0.5f, 0.5f, 0.5f, 1};
+  const ClipRect area{3, 3, 12, 8};
+  LastPicture last(true);
+  last.Changed(kGround, std::vector{kBack}, std::vector{button}, std::vector{area});
+  EXPECT_TRUE(
+      last.Changed(kGround, std::vector{kBack}, std::vector{button}, std::vector{area}).none());
+  const Damage damage =
+      last.Changed(kGround, std::vector{kBack}, std::vector{pressed}, std::vector{area});
+  ASSERT_EQ(damage.areas().size(), 1u);
+  EXPECT_EQ(damage.areas()[0], area);
+  const Damage gone = last.Changed(kGround, std::vector{kBack}, {}, {});
+  ASSERT_EQ(gone.areas().size(), 1u);
+  EXPECT_EQ(gone.areas()[0], area);
+}
+
+TEST(LastPictureTest, ANewGroundOrAForgottenPictureIsDrawnWhole) {
+  const std::vector<DrawCommand> commands{kBack, kMiddle};
+  LastPicture last(true);
+  last.Changed(kGround, commands, {}, {});
+  EXPECT_TRUE(last.Changed(kGreyGround, commands, {}, {}).whole());
+  EXPECT_TRUE(last.Changed(kWide, commands, {}, {}).whole());
+  last.Forget();
+  EXPECT_TRUE(last.Changed(kWide, commands, {}, {}).whole());
+  EXPECT_TRUE(last.Changed(kWide, commands, {}, {}).none());
+}
+
+// Areas close together become one, never more than a few stay apart, and past half the
+// output the whole is drawn.
+TEST(DamageTest, AreasMergeWhenCloseAndAreFew) {
+  const ClipRect output{0, 0, 540, 960};
+  struct Case {
+    const char* what;
+    std::vector<ClipRect> added;
+    std::vector<ClipRect> areas;
+    bool whole = false;
+  };
+  const std::vector<Case> cases{
+      {"apart", {{0, 0, 20, 20}, {200, 200, 20, 20}}, {{0, 0, 20, 20}, {200, 200, 20, 20}}},
+      {"overlapping", {{0, 0, 20, 20}, {10, 10, 20, 20}}, {{0, 0, 30, 30}}},
+      {"side by side", {{0, 0, 20, 20}, {24, 0, 20, 20}}, {{0, 0, 44, 20}}},
+      {"cut to the output", {{530, 950, 20, 20}}, {{530, 950, 10, 10}}},
+      {"outside the output", {{600, 0, 20, 20}}, {}},
+      {"five apart: the two that waste least become one",
+       {{0, 0, 10, 10}, {500, 0, 10, 10}, {0, 900, 10, 10}, {500, 900, 10, 10}, {300, 0, 10, 10}},
+       {{300, 0, 210, 10}, {0, 0, 10, 10}, {0, 900, 10, 10}, {500, 900, 10, 10}}},
+      {"more than half the output", {{0, 0, 540, 300}, {0, 400, 540, 300}}, {}, true},
+  };
+  for (const Case& c : cases) {
+    Damage damage(output);
+    for (const ClipRect& area : c.added) damage.Add(area);
+    EXPECT_EQ(damage.whole(), c.whole) << c.what;
+    if (c.whole) {
+      ASSERT_EQ(damage.areas().size(), 1u);
+      EXPECT_EQ(damage.areas()[0], output) << c.what;
+      continue;
+    }
+    std::vector<ClipRect> areas(damage.areas().begin(), damage.areas().end());
+    std::vector<ClipRect> expected = c.areas;
+    const auto order = [](const ClipRect& a, const ClipRect& b) {
+      return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+    };
+    std::ranges::sort(areas, order);
+    std::ranges::sort(expected, order);
+    EXPECT_EQ(areas, expected) << c.what;
+  }
+}
+
+// A picture drawn whole or not at all widens the areas that cut into it, and what that
+// widening reaches in turn.
+TEST(DamageTest, CoverWidensAreasOverPicturesDrawnWholeOnly) {
+  Damage damage({0, 0, 540, 960});
+  damage.Add({10, 10, 10, 10});
+  damage.Add({400, 400, 10, 10});
+  const std::vector<ClipRect> wholes{{15, 15, 30, 10}, {40, 20, 10, 30}, {300, 300, 20, 20}};
+  damage.Cover(wholes);
+  ASSERT_EQ(damage.areas().size(), 2u);
+  EXPECT_EQ(damage.areas()[0], (ClipRect{10, 10, 40, 40}));
+  EXPECT_EQ(damage.areas()[1], (ClipRect{400, 400, 10, 10}));
+}
+
+TEST(DamageTest, BoundsHoldATurnedPictureWithAPixelAround) {
+  DrawCommand square = Rect(Sprite(0), 10.5f, 20.25f, 0, 0, 0);
+  square.width = square.height = 10;
+  EXPECT_EQ(BoundsOf(square), (ClipRect{9, 19, 13, 13}));
+  square.pivotX = square.pivotY = 5;
+  square.clockwise = 45;  // its corners reach 5 * sqrt 2 from its centre (15.5, 25.25)
+  EXPECT_EQ(BoundsOf(square), (ClipRect{7, 17, 17, 17}));
+  square.x = 1e30f;  // far past any output, still a rectangle
+  EXPECT_FALSE(BoundsOf(square).empty());
+  EXPECT_TRUE(ReachOf(square, kGround).empty());
 }
 
 }  // namespace

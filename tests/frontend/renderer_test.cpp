@@ -116,6 +116,21 @@ class RendererTest : public testing::FrontendTest {
     return image.ok() ? std::move(*image) : FrameImage{};
   }
 
+  // What a new view, which has drawn nothing before, draws of the world now.
+  FrameImage FreshFrame(const std::vector<Panel>& overlay = {}) {
+    ViewOptions options;
+    options.window = false;
+    options.assetFolder = folder_;
+    Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
+    EXPECT_TRUE(fresh.ok());
+    if (!fresh.ok()) return {};
+    (*fresh)->renderer().background = view_->renderer().background;
+    (*fresh)->Draw(world_, camera_, gui_, 0, overlay);
+    Result<FrameImage> image = (*fresh)->Capture();
+    EXPECT_TRUE(image.ok());
+    return image.ok() ? std::move(*image) : FrameImage{};
+  }
+
   // The output pixel at a world point, on the 540 x 960 view at 60 pixels per unit.
   static const uint8_t* At(const FrameImage& image, float x, float y) {
     return image.At(static_cast<int>(270 + x * 60), static_cast<int>(480 - y * 60));
@@ -1054,27 +1069,72 @@ TEST_F(RendererTest, AFrameIsDrawnOnlyWhenItsPixelsChange) {
       const bool drawn = view_->HasNewPicture();
       view_->Present();
       skipped += drawn ? 0 : 1;
-      ViewOptions options;
-      options.window = false;
-      options.assetFolder = folder_;
-      Result<std::unique_ptr<View>> fresh = View::Open(options, log_);
-      ASSERT_TRUE(fresh.ok());
-      (*fresh)->renderer().background = kBlack;
-      (*fresh)->Draw(world_, camera_, gui_, 0);
-      Result<FrameImage> expected = (*fresh)->Capture();
+      const FrameImage expected = FreshFrame();
       Result<FrameImage> shown = view_->Capture();
-      ASSERT_TRUE(expected.ok() && shown.ok());
-      ASSERT_TRUE(shown->rgba == expected->rgba) << c.what << ", frame " << frame;
+      ASSERT_TRUE(shown.ok());
+      ASSERT_TRUE(shown->rgba == expected.rgba) << c.what << ", frame " << frame;
       if (c.degrees == 0 && frame > 0) {
-        EXPECT_EQ(drawn, expected->rgba != last) << c.what << ", frame " << frame;
+        EXPECT_EQ(drawn, expected.rgba != last) << c.what << ", frame " << frame;
       } else if (c.degrees != 0) {
         EXPECT_TRUE(drawn) << c.what << ", frame " << frame;
       }
-      last = expected->rgba;
+      last = expected.rgba;
     }
     EXPECT_GE(skipped, c.leastSkipped) << c.what;
     world_.Remove(moving);
   }
+}
+
+// A view whose target keeps its pixels draws again only the areas that changed: whatever moves,
+// turns, scales, fades, is clipped or is a panel over the scene, and wherever an area cuts a
+// scaled picture, each frame shows what a fresh view draws whole, and most are drawn in part.
+TEST_F(RendererTest, AFrameDrawnInPartShowsWhatAFreshViewDrawsWhole) {
+  // Art of the size it is drawn at, which SDL copies unscaled, as most of the game's is.
+  std::ofstream(folder_ / "board.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='480' "
+                                          "height='840'><rect width='480' height='840' "
+                                          "fill='#ffffff'/></svg>";
+  ObjectRef board = AddSprite({0, 0, 10}, {0.3f, 0.2f, 0.4f, 1}, {8, 14});
+  board->sprite->sprite = "board";
+  // Scaled (between size steps), and over a sprite that moves: not in the backdrop.
+  AddSprite({-1.2f, 1.2f, 0.5f}, {1, 1, 1, 1}, {3.37f, 2.21f})->sprite->sprite = "disc";
+  ObjectRef window = world_.Create("Window");
+  window->sprite = SpriteRenderer{"square", kRed.WithAlpha(0), true, {3, 3}, {0.5f, 0.5f}};
+  window->SetLocalPosition({2, -3, 0});
+  ObjectRef clipped = AddSprite({1, -3, 4}, kGreen, {2.5f, 1});
+  clipped->sprite->clip = "Window";
+  ObjectRef small = AddSprite({-2, 2, 3}, kRed, {0.7f, 0.7f});
+  ObjectRef large = AddSprite({1, 3, 2}, {0.9f, 0.8f, 0.1f, 1}, {2.2f, 2.2f});
+  ObjectRef pulsing = AddSprite({-1, -1, 1}, {1, 1, 1, 0.8f}, {1.5f, 1.5f});
+  pulsing->sprite->sprite = "disc";
+  ObjectRef label = AddLabel("Score 10", {1, 1, 1, 1});
+  label->text->outline = 0.1f;
+  label->SetLocalPosition({0, -5, -1});
+  gui_.Begin(Input{}, 960);
+  (void)gui_.DrawButton({380, 40, 140, 60}, "Pause");
+  Panel notice{{40, 860, 200, 60}, "Saved", {0.9f, 0.9f, 1, 1}, kBlack, kBlack};
+  int partial = 0, presented = 0;
+  view_->PresentThrough([&](const Damage& changed) {
+    ++presented;
+    partial += changed.whole() ? 0 : 1;
+  });
+  for (int frame = 0; frame < 30; ++frame) {
+    const float t = static_cast<float>(frame);
+    small->SetLocalPosition({-2 + t * 0.01f, 2, 3});  // under a pixel some frames
+    small->SetLocalRotation(Quat::AngleAxisZ(t * 7));
+    large->SetLocalRotation(Quat::AngleAxisZ(t * 3));
+    pulsing->SetLocalScale({1 + t * 0.013f, 1 + t * 0.013f, 1});
+    pulsing->sprite->color.a = 0.8f - t * 0.01f;
+    clipped->SetLocalPosition({1 + t * 0.05f, -3, 4});
+    if (frame % 7 == 3) label->text->text = "Score " + std::to_string(10 + frame);
+    if (frame % 5 == 2) notice.fill = frame % 2 ? Color{1, 0.8f, 0.8f, 1} : Color{0.8f, 1, 1, 1};
+    view_->Draw(world_, camera_, gui_, 0, {notice});
+    Result<FrameImage> kept = view_->Capture();
+    view_->Present();
+    ASSERT_TRUE(kept.ok());
+    ASSERT_TRUE(kept->rgba == FreshFrame({notice}).rgba) << "frame " << frame;
+  }
+  EXPECT_GE(presented, 29);
+  EXPECT_GE(partial, 20);
 }
 
 // Hundreds of overlapping see-through discs, a few hundred milliseconds to rasterise: art

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -495,6 +496,62 @@ TEST_F(ViewTest, AWindowPresentsOnlyPicturesItDoesNotShowAlready) {
   ASSERT_TRUE(image.ok()) << image.error().message;
   EXPECT_EQ(image->At(135, 240)[1], 255);
   EXPECT_TRUE(view_->Present());
+}
+
+// A window drawn in software shows only what changed: a small picture moved is shown as an
+// area around where it was and is, and a window that lost its picture, or took a new size,
+// is drawn and shown whole.
+TEST_F(ViewTest, AWindowShowsOnlyTheAreasThatChanged) {
+  std::ofstream(folder_ / "square.svg")
+      << "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='60'>"
+         "<rect width='60' height='60' fill='#ffffff'/></svg>";
+  OpenWindow(270, 480);
+  ASSERT_NE(view_, nullptr);
+  ASSERT_TRUE(view_->renderer().keepsPicture()) << "SDL's software renderer, on the dummy driver";
+  std::vector<Damage> shown;
+  view_->PresentThrough([&](const Damage& changed) { shown.push_back(changed); });
+  World world;
+  Camera camera;
+  camera.position = {0, 0, -10};
+  camera.halfHeight = 4;  // 60 pixels a unit on the 480 pixel window
+  ObjectRef square = world.Create("Square");
+  square->sprite = SpriteRenderer{"square", {1, 0, 0, 1}, true, {0.5f, 0.5f}, {0.5f, 0.5f}};
+  const auto frame = [&](Vec3 at) {
+    square->SetLocalPosition(at);
+    view_->Draw(world, camera, Gui{}, 0);
+    return view_->Present();
+  };
+  ASSERT_TRUE(frame({0, 0, 0}));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown.back().whole()) << "the first frame";
+  // The art may be rasterised again at its drawn size once: then nothing changes.
+  for (int settling = 0; settling < 3; ++settling) frame({0, 0, 0});
+  EXPECT_FALSE(frame({0, 0, 0})) << "nothing changed";
+  ASSERT_TRUE(frame({1, 0, 0}));
+  ASSERT_FALSE(shown.back().whole());
+  ASSERT_EQ(shown.back().areas().size(), 1u);
+  // Where the square was (120..150 across, 225..255 down) and where it is, a pixel around.
+  EXPECT_EQ(shown.back().areas()[0], (ClipRect{119, 224, 92, 32}));
+  for (const uint8_t lost : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN,
+                             SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+    PushAndPoll(*view_, {WindowEvent(lost)});
+    ASSERT_TRUE(frame({1, 0, 0})) << "window event " << int{lost};
+    EXPECT_TRUE(shown.back().whole()) << "window event " << int{lost};
+  }
+  // Two frames drawn before one is shown: both areas are shown.
+  square->SetLocalPosition({-2, 2, 0});
+  view_->Draw(world, camera, Gui{}, 0);
+  square->SetLocalPosition({2, -2, 0});
+  view_->Draw(world, camera, Gui{}, 0);
+  ASSERT_TRUE(view_->Present());
+  const Damage& both = shown.back();
+  ASSERT_FALSE(both.whole());
+  EXPECT_EQ(both.areas().size(), 3u) << "where it was, where it went, where it is";
+  // Shown through SDL, as a window shows it, once the seam is taken away.
+  const size_t before = shown.size();
+  view_->PresentThrough({});
+  EXPECT_TRUE(frame({0, 0, 0}));
+  EXPECT_EQ(shown.size(), before);
 }
 
 // The particles a view holds once `frames` frames have run, drawn every `drawEvery` frames
