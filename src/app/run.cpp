@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ads/house_ads.h"
 #include "app/ad_settings.h"
@@ -119,6 +120,26 @@ Status OpenOutputs(const Options& options, Session& s) {
   return Status::Ok();
 }
 
+// A window makes ahead what the scenes it can switch to will show (the scene files read again
+// on a worker, as they were checked at the start).
+void StartLookAhead(const EngineConfig& config, Session& s) {
+  s.lookAhead = std::make_unique<LookAhead>();
+  LookAhead* lookAhead = s.lookAhead.get();
+  const BehaviourRegistry& registry = s.engine->registry;
+  s.engine->AddSceneListener([lookAhead, &registry, folder = config.sceneFolder,
+                              overrides = config.overrides](const SceneData& scene) {
+    lookAhead->SceneStarted(scene, [&registry, folder, overrides, next = ScenesReachedFrom(scene),
+                                    current = scene.name] {
+      std::vector<SceneData> loaded;
+      for (const std::string& name : next)
+        if (name != current)
+          if (Result<SceneData> data = LoadScene(folder, name, registry, overrides))
+            loaded.push_back(std::move(*data));
+      return loaded;
+    });
+  });
+}
+
 // Opens what the run holds, in order; returns the exit status of a run that cannot start.
 std::optional<int> OpenSession(const Options& options, Session& s) {
   if (const Result<std::filesystem::path>& data = ProcessDataFolder(); !data)
@@ -164,6 +185,7 @@ std::optional<int> OpenSession(const Options& options, Session& s) {
   engine.AddSceneListener(
       [&notice, &engine](const SceneData&) { notice.SceneStarted(engine.frame()); });
   if (Status opened = OpenOutputs(options, s); !opened) return ReportFailure(opened.message());
+  if (!options.headless) StartLookAhead(config, s);
   ApplyFirstSettings(s, s.saved.settings);
   return std::nullopt;
 }

@@ -1,7 +1,8 @@
 // A few threads for slow work that needs no window: rasterising art, synthesising sounds.
 // Jobs start in the order posted; each one hands its result back through a future. A thread
 // starts when a job finds none free, and ends when it has waited `idle` without one, so that a
-// game at play holds no threads (nor their stacks) for art made once at the start.
+// game at play holds no threads (nor their stacks) for art made once at the start. The threads
+// run at a lower priority than the one that draws: on a busy machine a frame takes the core.
 #pragma once
 
 #include <chrono>
@@ -41,6 +42,9 @@ class WorkerPool {
   unsigned Running() const;                   // the threads started and not ended yet
 
   static constexpr std::chrono::milliseconds kIdle{2000};
+  // How much nicer than the submitting thread the workers are: a contended core goes to the
+  // frame about nine times in ten.
+  static constexpr int kNicer = 10;
 
   // One less than the machine's cores, at least one and at most `most`.
   static unsigned SpareCores(unsigned most);

@@ -1,6 +1,8 @@
 #include "frontend/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -58,6 +60,20 @@ TEST(WorkerPoolTest, WithoutThreadsAJobRunsAtOnceOnTheSubmittingThread) {
   std::future<std::thread::id> ran = pool.Submit([] { return std::this_thread::get_id(); });
   ASSERT_EQ(ran.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_EQ(ran.get(), std::this_thread::get_id());
+}
+
+int OwnNiceness() {
+  return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+}
+
+// A frame drawn while art is being made takes the core: the workers are nicer than their
+// creator, and the creator stays as it was.
+TEST(WorkerPoolTest, WorkersRunNicerThanTheThreadThatMadeThem) {
+  const int before = OwnNiceness();
+  WorkerPool pool(2);
+  const int worker = pool.Submit([] { return OwnNiceness(); }).get();
+  EXPECT_EQ(worker, std::min(before + WorkerPool::kNicer, 19));
+  EXPECT_EQ(OwnNiceness(), before);
 }
 
 TEST(WorkerPoolTest, JobsStartInTheOrderPosted) {
