@@ -88,7 +88,8 @@ class LookAhead {
   std::deque<Wanted<ScenePictures::Label>> labels_;     // still to make
   std::unordered_map<uint64_t, std::string> walked_;    // by object: the text last wanted
   uint64_t nextWalk_ = 0;
-  WorkerPool workers_{1};  // last: stopped before what its jobs fill
+  // Last: stopped before what its jobs fill. No frame waits for it.
+  WorkerPool workers_{1, WorkerPool::kIdle, WorkerPool::Priority::Background};
 };
 
 }  // namespace gemtide

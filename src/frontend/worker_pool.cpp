@@ -20,8 +20,8 @@ void BeNicer(int by) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(unsigned threads, std::chrono::milliseconds idle)
-    : most_(threads), idle_(idle) {}
+WorkerPool::WorkerPool(unsigned threads, std::chrono::milliseconds idle, Priority priority)
+    : most_(threads), idle_(idle), priority_(priority) {}
 
 WorkerPool::~WorkerPool() {
   // Every thread is told first, so none picks up a job while the others are being joined.
@@ -58,7 +58,7 @@ void WorkerPool::Post(std::function<void()> job) {
 }
 
 void WorkerPool::Work(std::stop_token stop, Worker& self) {
-  BeNicer(kNicer);
+  if (priority_ == Priority::Background) BeNicer(kNicer);
   std::unique_lock lock(mutex_);
   for (;;) {
     ++waiting_;

@@ -66,14 +66,16 @@ int OwnNiceness() {
   return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
 }
 
-// A frame drawn while art is being made takes the core: the workers are nicer than their
-// creator, and the creator stays as it was.
-TEST(WorkerPoolTest, WorkersRunNicerThanTheThreadThatMadeThem) {
+// A frame drawn while sounds are being made takes the core: background workers are nicer
+// than their creator, who stays as it was; what a frame waits for is made at its priority.
+TEST(WorkerPoolTest, BackgroundWorkersRunNicerThanTheThreadThatMadeThem) {
   const int before = OwnNiceness();
-  WorkerPool pool(2);
-  const int worker = pool.Submit([] { return OwnNiceness(); }).get();
-  EXPECT_EQ(worker, std::min(before + WorkerPool::kNicer, 19));
+  WorkerPool background(2, WorkerPool::kIdle, WorkerPool::Priority::Background);
+  EXPECT_EQ(background.Submit([] { return OwnNiceness(); }).get(),
+            std::min(before + WorkerPool::kNicer, 19));
   EXPECT_EQ(OwnNiceness(), before);
+  WorkerPool normal(2);
+  EXPECT_EQ(normal.Submit([] { return OwnNiceness(); }).get(), before);
 }
 
 TEST(WorkerPoolTest, JobsStartInTheOrderPosted) {
