@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   // The game reads no typed text, but opening X's input method parses the locale's whole
-  // compose table, a third of the window's start-up: an empty one serves, unless the player
+  // compose table, a fifth of the window's start-up: an empty one serves, unless the player
   // named their own.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   // glibc gives each thread that allocates an arena of its own; the art workers' arenas kept
