@@ -561,7 +561,8 @@ void Renderer::Issue(const DrawCommand& c) {
   const float largest = std::max(c.width, c.height);
   const bool huge = largest > MostPixelsWhole();
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
-    if ((!(c.clip || huge) || !IssueCut(texture, c)) && (huge || !IssueTintedCopy(texture, c)))
+    if ((!(c.clip || huge) || !IssueCut(texture, c)) &&
+        (huge || !IssueTintedCopy(texture, c, {}, target)))
       SDL_RenderCopyF(sdl_, texture, nullptr, &target);
   } else if (huge) {
     IssueAsTriangles(texture, c, true);
@@ -620,7 +621,7 @@ bool Renderer::IssueCut(SDL_Texture* texture, const DrawCommand& c) {
   // triangles (sampled at the nearest texel, which is all that shows of one that large).
   if (std::max(part.w, part.h) > MostPixelsWhole())
     IssueAsTriangles(texture, c, true);
-  else
+  else if (!IssueTintedCopy(texture, c, {source.x, source.y, source.w, source.h}, part))
     SDL_RenderCopyF(sdl_, texture, &source, &part);
   return true;
 }
@@ -668,16 +669,19 @@ ClipPolygon CutAlong(const ClipPolygon& polygon, double ClipVertex::*axis, doubl
 
 }  // namespace
 
-// In software, a tinted picture is drawn as its tinted copy at the drawn size (see
-// TintedCopies): even unscaled, SDL's modulated blend costs three times its plain one. The
-// copy's size and place are the whole pixels SDL would cover. False when not drawn so.
-bool Renderer::IssueTintedCopy(SDL_Texture* texture, const DrawCommand& c) {
+// In software, a tinted picture (or the part of it that shows) is drawn as its tinted copy at
+// the drawn size (see TintedCopies): even unscaled, SDL's modulated blend costs three times
+// its plain one. The copy's size and place are the whole pixels SDL would cover. False when
+// not drawn so.
+bool Renderer::IssueTintedCopy(SDL_Texture* texture, const DrawCommand& c,
+                               const TintedCopies::Part& part, const SDL_FRect& drawn) {
   if (!software_ || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)) return false;
-  const int width = static_cast<int>(c.width), height = static_cast<int>(c.height);
+  const int width = static_cast<int>(drawn.w), height = static_cast<int>(drawn.h);
   if (width <= 0 || height <= 0) return false;
-  SDL_Texture* copy = tintedCopies_.Get(texture, c.texture, width, height, {c.r, c.g, c.b, c.a});
+  SDL_Texture* copy =
+      tintedCopies_.Get(texture, c.texture, width, height, {c.r, c.g, c.b, c.a}, part);
   if (!copy) return false;
-  const SDL_Rect target{static_cast<int>(c.x), static_cast<int>(c.y), width, height};
+  const SDL_Rect target{static_cast<int>(drawn.x), static_cast<int>(drawn.y), width, height};
   SDL_RenderCopy(sdl_, copy, nullptr, &target);
   return true;
 }
