@@ -40,9 +40,6 @@ constexpr uint8_t kLeastVisibleAlpha = 3;
 // Drawn within this share of its own size, a picture is drawn unscaled (a label rasterised at
 // 70 pixels and drawn at 69): no one sees the difference, and it costs a fifth.
 constexpr float kUnscaledShare = 0.03f;
-// Making a tinted copy costs as much as SDL's modulated blend of this many pixels: a smaller
-// picture (a spark) is blended modulated.
-constexpr int kLeastTintedCopyPixels = 1024;
 // SDL's software renderer scales, mirrors and turns a picture whole, into memory of its drawn
 // size, before it clips it: one drawn past this many times the output's size (a label of a
 // huge font size, a picture under a camera zoomed far in) is handed over cut to what can show.
@@ -717,7 +714,7 @@ bool Renderer::IssueTintedCopy(SDL_Texture* texture, const DrawCommand& c,
                                const TintedCopies::Part& part, const SDL_FRect& drawn) {
   if (!software_ || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)) return false;
   const int width = static_cast<int>(drawn.w), height = static_cast<int>(drawn.h);
-  if (width <= 0 || height <= 0 || width * height < kLeastTintedCopyPixels) return false;
+  if (width <= 0 || height <= 0) return false;
   SDL_Texture* copy =
       tintedCopies_.Get(texture, c.texture, width, height, {c.r, c.g, c.b, c.a}, part);
   if (!copy) return false;
