@@ -24,26 +24,12 @@ TintedCopies::~TintedCopies() {
 
 SDL_Texture* TintedCopies::Get(SDL_Texture* source, TextureId id, int width, int height, Tint tint,
                                Part part) {
-  Copy* stale = nullptr;  // of the same picture and size, not asked for in this frame
-  for (Copy& copy : copies_) {
-    if (copy.id != id || copy.part != part || copy.width != width || copy.height != height)
-      continue;
-    if (copy.tint == tint) {
+  for (Copy& copy : copies_)
+    if (copy.id == id && copy.part == part && copy.width == width && copy.height == height &&
+        copy.tint == tint) {
       copy.used = true;
       return copy.texture;
     }
-    if (!copy.used) stale = &copy;
-  }
-  if (stale) {
-    if (Fill(stale->texture, source, part, width, height, tint)) {
-      stale->used = true;
-      stale->tint = tint;
-      return stale->texture;
-    }
-    SDL_DestroyTexture(stale->texture);
-    copies_.erase(copies_.begin() + (stale - copies_.data()));
-    return nullptr;
-  }
   SDL_Texture* copy =
       SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (!copy) return nullptr;

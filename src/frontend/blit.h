@@ -42,9 +42,7 @@ class TintedCopies {
 
   // `part` of `source` (whose id is `id`) at width x height pixels with `tint` multiplied in,
   // to blend unmodulated; made now unless it was asked for since the last EndFrame but one.
-  // A fading picture is given a new tint every frame: its copy of the frame before is tinted
-  // again in place, rather than a new one made. Nullptr when SDL cannot make it. SDL's target,
-  // its clip and the source's modulation stay.
+  // Nullptr when SDL cannot make it. SDL's target, its clip and the source's modulation stay.
   SDL_Texture* Get(SDL_Texture* source, TextureId id, int width, int height, Tint tint,
                    Part part = {});
   // Lets go of the copies not asked for since the last EndFrame.

@@ -151,32 +151,6 @@ TEST_F(TintedCopiesTest, ACopyOfAPartDrawsWhatSdlDrawsOfThatPart) {
   }
 }
 
-TEST_F(TintedCopiesTest, AFadingPictureIsTintedAgainInItsCopyOfTheFrameBefore) {
-  TintedCopies copies(offscreen_.sdl);
-  const SDL_Rect at{0, 0, 20, 20};
-  SDL_Texture* first = copies.Get(source_, kId, 20, 20, {255, 255, 255, 200});
-  ASSERT_NE(first, nullptr);
-  // Within one frame, another tint needs a copy of its own: both are drawn.
-  SDL_Texture* other = copies.Get(source_, kId, 20, 20, {255, 255, 255, 90});
-  ASSERT_NE(other, nullptr);
-  EXPECT_NE(other, first);
-  copies.EndFrame();
-  SDL_Texture* again = copies.Get(source_, kId, 20, 20, {255, 255, 255, 150});
-  EXPECT_TRUE(again == first || again == other);
-  EXPECT_EQ(copies.Count(), 2u);
-  Clear();
-  SDL_RenderCopy(offscreen_.sdl, again, nullptr, &at);
-  const std::vector<uint32_t> retinted = Pixels();
-  TintedCopies fresh(offscreen_.sdl);
-  Clear();
-  SDL_RenderCopy(offscreen_.sdl, fresh.Get(source_, kId, 20, 20, {255, 255, 255, 150}), nullptr,
-                 &at);
-  EXPECT_EQ(retinted, Pixels());
-  // Another size is never tinted in place.
-  EXPECT_NE(copies.Get(source_, kId, 19, 20, {255, 255, 255, 150}), first);
-  EXPECT_EQ(copies.Count(), 3u);
-}
-
 TEST_F(TintedCopiesTest, MakingACopyLeavesTheTargetAndItsClipAsTheyWere) {
   SDL_Texture* target =
       SDL_CreateTexture(offscreen_.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 32, 32);
