@@ -22,54 +22,53 @@ TintedCopies::~TintedCopies() {
   Release();
 }
 
-SDL_Texture* TintedCopies::Get(SDL_Texture* source, TextureId id, int width, int height,
-                               Tint tint) {
+SDL_Texture* TintedCopies::Get(SDL_Texture* source, TextureId id, int width, int height, Tint tint,
+                               Part part) {
   for (Copy& copy : copies_)
-    if (copy.id == id && copy.width == width && copy.height == height && copy.tint == tint) {
+    if (copy.id == id && copy.part == part && copy.width == width && copy.height == height &&
+        copy.tint == tint) {
       copy.used = true;
       return copy.texture;
     }
-  SDL_Texture* texture = Make(source, width, height, tint);
-  if (texture) copies_.push_back({id, width, height, tint, texture, true});
-  return texture;
-}
-
-SDL_Texture* TintedCopies::Make(SDL_Texture* source, int width, int height, Tint tint) {
   SDL_Texture* copy =
       SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (!copy) return nullptr;
-  void* pixels = nullptr;
-  int pitch = 0;
-  bool made = SDL_LockTexture(copy, nullptr, &pixels, &pitch) == 0;
-  if (made) {
-    // Read back from the scratch target, then tinted where it lies.
-    SDL_Texture* target = SDL_GetRenderTarget(sdl_);
-    // Switching targets forgets a texture target's clip: it is put back as it was.
-    SDL_Rect clip;
-    SDL_RenderGetClipRect(sdl_, &clip);
-    const bool clipped = SDL_RenderIsClipEnabled(sdl_);
-    const SDL_Rect area{0, 0, width, height};
-    made = Stretch(source, width, height) &&
-           SDL_RenderReadPixels(sdl_, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
-    SDL_SetRenderTarget(sdl_, target);
-    SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
-    for (int y = 0; made && y < height; ++y)
-      TintPixels({reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
-                  static_cast<size_t>(width)},
-                 tint.r, tint.g, tint.b, tint.a);
-    SDL_UnlockTexture(copy);
-  }
-  if (!made) {
+  if (!Fill(copy, source, part, width, height, tint)) {
     SDL_DestroyTexture(copy);
     return nullptr;
   }
   SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+  copies_.push_back({id, part, width, height, tint, copy, true});
   return copy;
 }
 
-// Draws the source, unmodulated and unblended, over the scratch's top left width x height;
-// the scratch is left the target.
-bool TintedCopies::Stretch(SDL_Texture* source, int width, int height) {
+bool TintedCopies::Fill(SDL_Texture* copy, SDL_Texture* source, const Part& part, int width,
+                        int height, Tint tint) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(copy, nullptr, &pixels, &pitch) != 0) return false;
+  // Read back from the scratch target, then tinted where it lies.
+  SDL_Texture* target = SDL_GetRenderTarget(sdl_);
+  // Switching targets forgets a texture target's clip: it is put back as it was.
+  SDL_Rect clip;
+  SDL_RenderGetClipRect(sdl_, &clip);
+  const bool clipped = SDL_RenderIsClipEnabled(sdl_);
+  const SDL_Rect area{0, 0, width, height};
+  const bool made = Stretch(source, part, width, height) &&
+                    SDL_RenderReadPixels(sdl_, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+  SDL_SetRenderTarget(sdl_, target);
+  SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
+  for (int y = 0; made && y < height; ++y)
+    TintPixels({reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
+                static_cast<size_t>(width)},
+               tint.r, tint.g, tint.b, tint.a);
+  SDL_UnlockTexture(copy);
+  return made;
+}
+
+// Draws the source's part, unmodulated and unblended, over the scratch's top left width x
+// height; the scratch is left the target.
+bool TintedCopies::Stretch(SDL_Texture* source, const Part& part, int width, int height) {
   if (width > scratchWidth_ || height > scratchHeight_) {
     if (scratch_) SDL_DestroyTexture(scratch_);
     scratchWidth_ = std::max(width, scratchWidth_);
@@ -91,7 +90,8 @@ bool TintedCopies::Stretch(SDL_Texture* source, int width, int height) {
   SDL_SetTextureAlphaMod(source, 255);
   SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
   const SDL_Rect area{0, 0, width, height};
-  const bool drawn = SDL_RenderCopy(sdl_, source, nullptr, &area) == 0;
+  const SDL_Rect texels{part.x, part.y, part.width, part.height};
+  const bool drawn = SDL_RenderCopy(sdl_, source, part.width > 0 ? &texels : nullptr, &area) == 0;
   SDL_SetTextureColorMod(source, r, g, b);
   SDL_SetTextureAlphaMod(source, a);
   SDL_SetTextureBlendMode(source, blend);

@@ -29,15 +29,22 @@ class TintedCopies {
     bool operator==(const Tint&) const = default;
   };
 
+  // Texels of the source, from its top left; an empty one stands for all of it.
+  struct Part {
+    int x, y, width, height;
+    bool operator==(const Part&) const = default;
+  };
+
   explicit TintedCopies(SDL_Renderer* sdl) : sdl_(sdl) {}
   ~TintedCopies();
   TintedCopies(const TintedCopies&) = delete;
   TintedCopies& operator=(const TintedCopies&) = delete;
 
-  // `source` (whose id is `id`) at width x height pixels with `tint` multiplied in, to blend
-  // unmodulated; made now unless it was asked for since the last EndFrame but one. Nullptr
-  // when SDL cannot make it. SDL's target, its clip and the source's modulation stay.
-  SDL_Texture* Get(SDL_Texture* source, TextureId id, int width, int height, Tint tint);
+  // `part` of `source` (whose id is `id`) at width x height pixels with `tint` multiplied in,
+  // to blend unmodulated; made now unless it was asked for since the last EndFrame but one.
+  // Nullptr when SDL cannot make it. SDL's target, its clip and the source's modulation stay.
+  SDL_Texture* Get(SDL_Texture* source, TextureId id, int width, int height, Tint tint,
+                   Part part = {});
   // Lets go of the copies not asked for since the last EndFrame.
   void EndFrame();
   // Lets go of every copy (the device lost their contents).
@@ -47,13 +54,15 @@ class TintedCopies {
  private:
   struct Copy {
     TextureId id;
+    Part part;
     int width, height;
     Tint tint;
     SDL_Texture* texture;
     bool used;  // asked for since the last EndFrame
   };
-  SDL_Texture* Make(SDL_Texture* source, int width, int height, Tint tint);
-  bool Stretch(SDL_Texture* source, int width, int height);
+  bool Fill(SDL_Texture* copy, SDL_Texture* source, const Part& part, int width, int height,
+            Tint tint);
+  bool Stretch(SDL_Texture* source, const Part& part, int width, int height);
 
   SDL_Renderer* sdl_;
   std::vector<Copy> copies_;

@@ -163,16 +163,52 @@ bool DrawsInSoftware(SDL_Renderer* sdl) {
 // Art still being rasterised ahead is left out of a first pass, so that the labels and the
 // rest are made meanwhile; when any was left out, a second pass waits for it. Only the last
 // pass's list is drawn, so the backdrop never compares a list that lacks art.
+//
+// In software, a small turned picture comes turned from the sprite cache, to be blended as an
+// upright one: SDL's triangles cost several times as much. Its quad becomes the upright one
+// that draws it.
 struct Renderer::Pass {
   Projection projection;
   SpriteCache::Pending pending;
+  bool turnAhead;          // software
   size_t leftPending = 0;  // pictures left out, still being rasterised
 
-  SpriteCache::Picture Sprite(SpriteCache& sprites, const std::string& name, float width,
-                              float height) {
-    const SpriteCache::Picture picture = sprites.Get(name, width, height, pending);
+  SpriteCache::Picture Sprite(SpriteCache& sprites, const std::string& name, Quad& quad) {
+    const float width = std::fabs(quad.size.x), height = std::fabs(quad.size.y);
+    const bool turned = turnAhead && quad.degrees != 0 && quad.size.x > 0 && quad.size.y > 0 &&
+                        std::max(width, height) <= kTrianglesMaxPixels;
+    SpriteCache::Picture picture =
+        sprites.Get(name, width, height, pending, turned ? quad.degrees : 0);
+    if (picture.uprightWidth > 0) {
+      if (std::optional<Quad> carrying = Carrying(sprites, picture, quad))
+        quad = *carrying;
+      else
+        picture = sprites.Get(name, width, height, pending);
+    }
     leftPending += picture.pending ? 1 : 0;
     return picture;
+  }
+
+  // Centred where the turned picture's centre lands, its pixels in proportion to those of the
+  // upright picture it was turned from. None when the quad stretches the picture one way more
+  // than the other, which a turn does not keep.
+  static std::optional<Quad> Carrying(const SpriteCache& sprites,
+                                      const SpriteCache::Picture& picture, const Quad& quad) {
+    const float scaleX = quad.size.x / static_cast<float>(picture.uprightWidth);
+    const float scaleY = quad.size.y / static_cast<float>(picture.uprightHeight);
+    int width = 0, height = 0;
+    if (std::fabs(scaleX - scaleY) > kUnscaledShare * scaleX ||
+        SDL_QueryTexture(sprites.Resolve(picture.texture), nullptr, nullptr, &width, &height) != 0)
+      return std::nullopt;
+    const float radians = quad.degrees * std::numbers::pi_v<float> / 180;
+    // From the pivot to the centre, y up, then turned anticlockwise; the output's y is down.
+    const float dx = (0.5f - quad.pivot.x) * quad.size.x;
+    const float dy = (0.5f - quad.pivot.y) * quad.size.y;
+    return Quad{{quad.at.x + dx * std::cos(radians) - dy * std::sin(radians),
+                 quad.at.y - (dx * std::sin(radians) + dy * std::cos(radians))},
+                {static_cast<float>(width) * scaleX, static_cast<float>(height) * scaleY},
+                {0.5f, 0.5f},
+                0};
   }
 };
 
@@ -312,7 +348,7 @@ std::optional<ClipRect> Renderer::ClipOf(const World& world, const std::string& 
 // Returns how many pictures it left out, still being rasterised.
 size_t Renderer::MakeCommands(const Projection& projection, SpriteCache::Pending pending) {
   commands_.clear();
-  Pass pass{projection, pending};
+  Pass pass{projection, pending, software_};
   for (const Item& item : items_) {
     if (item.object)
       QueueObject(item, pass);
@@ -337,10 +373,9 @@ void Renderer::QueueObject(const Item& item, Pass& pass) {
     const SpriteRenderer& sprite = *object.sprite;
     const Vec2 size{sprite.size.x * scale.x * projection.pixelsPerUnit,
                     sprite.size.y * scale.y * projection.pixelsPerUnit};
-    const Quad quad{at, size, sprite.pivot, degrees};
+    Quad quad{at, size, sprite.pivot, degrees};
     if (material.a > 0 && size.x != 0 && size.y != 0 && MayShow(quad, item.clip)) {
-      const SpriteCache::Picture picture =
-          pass.Sprite(sprites_, sprite.sprite, std::fabs(size.x), std::fabs(size.y));
+      const SpriteCache::Picture picture = pass.Sprite(sprites_, sprite.sprite, quad);
       Queue(picture.texture, quad, material, picture.opaque, item.clip);
     }
   }
@@ -400,12 +435,13 @@ void Renderer::QueueParticle(const Item& item, Pass& pass) {
   const Projection& projection = pass.projection;
   const float size = particle.Size() * projection.pixelsPerUnit;
   const Color color = particle.CurrentColor();
-  const Quad quad{projection.ToOutput(particle.position.x, particle.position.y),
-                  {size, size},
-                  {0.5f, 0.5f},
-                  particle.rotation};
+  Quad quad{projection.ToOutput(particle.position.x, particle.position.y),
+            {size, size},
+            {0.5f, 0.5f},
+            particle.rotation};
   if (!(size > 0) || color.a <= 0 || !MayShow(quad, item.clip)) return;
-  Queue(pass.Sprite(sprites_, particle.sprite, size, size).texture, quad, color, false, item.clip);
+  const TextureId texture = pass.Sprite(sprites_, particle.sprite, quad).texture;
+  Queue(texture, quad, color, false, item.clip);
 }
 
 void Renderer::QueueDecal(const Item& item, Pass& pass) {
@@ -415,10 +451,11 @@ void Renderer::QueueDecal(const Item& item, Pass& pass) {
   const Vec2 size = decal.size * projection.pixelsPerUnit;
   if (decal.color.a <= 0 || !(size.x > 0) || !(size.y > 0)) return;
   if (!decal.sprite.empty()) {
-    const Quad quad{at, size, {0.5f, 0.5f}, decal.degrees};
-    if (MayShow(quad, item.clip))
-      Queue(pass.Sprite(sprites_, decal.sprite, size.x, size.y).texture, quad, decal.color, false,
-            item.clip);
+    Quad quad{at, size, {0.5f, 0.5f}, decal.degrees};
+    if (MayShow(quad, item.clip)) {
+      const TextureId texture = pass.Sprite(sprites_, decal.sprite, quad).texture;
+      Queue(texture, quad, decal.color, false, item.clip);
+    }
     return;
   }
   const Vec2 bound = TextBoundInLines(decal.text) * size.y;
@@ -612,7 +649,8 @@ void Renderer::Issue(const DrawCommand& c) {
   const float largest = std::max(c.width, c.height);
   const bool huge = largest > MostPixelsWhole();
   if (c.clockwise == 0 && c.flip == SDL_FLIP_NONE) {
-    if ((!(c.clip || huge) || !IssueCut(texture, c)) && (huge || !IssueTintedCopy(texture, c)))
+    if ((!(c.clip || huge) || !IssueCut(texture, c)) &&
+        (huge || !IssueTintedCopy(texture, c, {}, target)))
       SDL_RenderCopyF(sdl_, texture, nullptr, &target);
   } else if (huge) {
     IssueAsTriangles(texture, c, true);
@@ -671,7 +709,7 @@ bool Renderer::IssueCut(SDL_Texture* texture, const DrawCommand& c) {
   // triangles (sampled at the nearest texel, which is all that shows of one that large).
   if (std::max(part.w, part.h) > MostPixelsWhole())
     IssueAsTriangles(texture, c, true);
-  else
+  else if (!IssueTintedCopy(texture, c, {source.x, source.y, source.w, source.h}, part))
     SDL_RenderCopyF(sdl_, texture, &source, &part);
   return true;
 }
@@ -719,16 +757,19 @@ ClipPolygon CutAlong(const ClipPolygon& polygon, double ClipVertex::*axis, doubl
 
 }  // namespace
 
-// In software, a tinted picture is drawn as its tinted copy at the drawn size (see
-// TintedCopies): even unscaled, SDL's modulated blend costs three times its plain one. The
-// copy's size and place are the whole pixels SDL would cover. False when not drawn so.
-bool Renderer::IssueTintedCopy(SDL_Texture* texture, const DrawCommand& c) {
+// In software, a tinted picture (or the part of it that shows) is drawn as its tinted copy at
+// the drawn size (see TintedCopies): even unscaled, SDL's modulated blend costs three times
+// its plain one. The copy's size and place are the whole pixels SDL would cover. False when
+// not drawn so.
+bool Renderer::IssueTintedCopy(SDL_Texture* texture, const DrawCommand& c,
+                               const TintedCopies::Part& part, const SDL_FRect& drawn) {
   if (!software_ || (c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)) return false;
-  const int width = static_cast<int>(c.width), height = static_cast<int>(c.height);
+  const int width = static_cast<int>(drawn.w), height = static_cast<int>(drawn.h);
   if (width <= 0 || height <= 0) return false;
-  SDL_Texture* copy = tintedCopies_.Get(texture, c.texture, width, height, {c.r, c.g, c.b, c.a});
+  SDL_Texture* copy =
+      tintedCopies_.Get(texture, c.texture, width, height, {c.r, c.g, c.b, c.a}, part);
   if (!copy) return false;
-  const SDL_Rect target{static_cast<int>(c.x), static_cast<int>(c.y), width, height};
+  const SDL_Rect target{static_cast<int>(drawn.x), static_cast<int>(drawn.y), width, height};
   SDL_RenderCopy(sdl_, copy, nullptr, &target);
   return true;
 }

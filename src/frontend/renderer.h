@@ -108,7 +108,8 @@ class Renderer {
   SDL_FRect DrawableOf(const DrawCommand& command) const;
   float MostPixelsWhole() const;  // the largest picture handed to SDL uncut
   bool IssueCut(SDL_Texture* texture, const DrawCommand& command);
-  bool IssueTintedCopy(SDL_Texture* texture, const DrawCommand& command);
+  bool IssueTintedCopy(SDL_Texture* texture, const DrawCommand& command,
+                       const TintedCopies::Part& part, const SDL_FRect& drawn);
   void IssueAsTriangles(SDL_Texture* texture, const DrawCommand& command, bool cut);
   void Fill();
   void Flush(const Damage& damage);

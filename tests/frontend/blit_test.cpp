@@ -122,6 +122,35 @@ TEST_F(TintedCopiesTest, ACopyDrawsWhatSdlDrawsScaledAndModulated) {
   }
 }
 
+TEST_F(TintedCopiesTest, ACopyOfAPartDrawsWhatSdlDrawsOfThatPart) {
+  struct Case {
+    TintedCopies::Part part;
+    int width, height;
+    uint8_t a;
+  };
+  const Case cases[] = {{{4, 2, 8, 10}, 8, 10, 128},  // across both halves, unscaled
+                        {{9, 0, 7, 16}, 21, 30, 60},  // the see-through half, enlarged
+                        {{0, 0, 16, 16}, 16, 16, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.part.x << "," << c.part.y);
+    const SDL_Rect texels{c.part.x, c.part.y, c.part.width, c.part.height};
+    const SDL_Rect at{3, 5, c.width, c.height};
+    Clear();
+    SDL_SetTextureAlphaMod(source_, c.a);
+    SDL_RenderCopy(offscreen_.sdl, source_, &texels, &at);
+    const std::vector<uint32_t> sdl = Pixels();
+
+    TintedCopies copies(offscreen_.sdl);
+    Clear();
+    SDL_Texture* copy = copies.Get(source_, kId, c.width, c.height, {255, 255, 255, c.a}, c.part);
+    ASSERT_NE(copy, nullptr);
+    SDL_RenderCopy(offscreen_.sdl, copy, nullptr, &at);
+    ExpectNear(Pixels(), sdl, 3);
+    // The whole picture at that size is another copy.
+    EXPECT_NE(copies.Get(source_, kId, c.width, c.height, {255, 255, 255, c.a}), copy);
+  }
+}
+
 TEST_F(TintedCopiesTest, MakingACopyLeavesTheTargetAndItsClipAsTheyWere) {
   SDL_Texture* target =
       SDL_CreateTexture(offscreen_.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 32, 32);

@@ -275,5 +275,63 @@ TEST_F(SpriteCacheTest, AWindowsNewSizeIsMadeOnAWorkerWhileTheNearestSizeStandsI
   SDL_DestroyRenderer(renderer);
 }
 
+// A turned picture comes from the nearest of the turn's steps. A window draws the upright one
+// (to be turned as it is drawn) until a worker has made it; an offscreen view makes it at once.
+TEST_F(SpriteCacheTest, ATurnedPictureIsMadeAheadAndTheUprightOneStandsInUntilThen) {
+  const fs::path folder = AssetFolder();
+  SurfacePtr target(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target.get());
+  ASSERT_NE(renderer, nullptr) << SDL_GetError();
+  for (const bool window : {true, false}) {
+    SCOPED_TRACE(window ? "window" : "offscreen");
+    SpriteCache sprites(renderer, folder, log_, std::make_unique<ArtPrefetch>(folder, 1), window);
+    const auto widthOf = [&](TextureId texture) {
+      int w = 0;
+      SDL_QueryTexture(sprites.Resolve(texture), nullptr, nullptr, &w, nullptr);
+      return w;
+    };
+    // The spark's 30 pixels stand in for the step below until a window's worker makes it.
+    SpriteCache::Picture upright = sprites.Get("spark", 20, 20);
+    for (int i = 0; i < 5000 && widthOf(upright.texture) != 24; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      upright = sprites.Get("spark", 20, 20);
+    }
+    ASSERT_EQ(widthOf(upright.texture), 24);
+    EXPECT_EQ(upright.uprightWidth, 0);
+    SpriteCache::Picture turned = sprites.Get("spark", 20, 20, SpriteCache::Pending::Wait, 200);
+    if (window) {
+      EXPECT_EQ(turned.texture, upright.texture) << "the upright one stands in at first";
+      EXPECT_EQ(turned.uprightWidth, 0);
+      // The worker has the rest of the folder's art before it.
+      for (int i = 0; i < 5000 && turned.uprightWidth == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        turned = sprites.Get("spark", 20, 20, SpriteCache::Pending::Wait, 200);
+      }
+    }
+    ASSERT_TRUE(turned.texture);
+    ASSERT_NE(turned.texture, upright.texture);
+    EXPECT_FLOAT_EQ(turned.degrees, 36 * 360.0f / SpriteCache::kTurnSteps) << "200 rounded";
+    int width = 0, height = 0, turnedWidth = 0, turnedHeight = 0;
+    SDL_QueryTexture(sprites.Resolve(upright.texture), nullptr, nullptr, &width, &height);
+    SDL_QueryTexture(sprites.Resolve(turned.texture), nullptr, nullptr, &turnedWidth,
+                     &turnedHeight);
+    EXPECT_EQ(turned.uprightWidth, width);
+    EXPECT_EQ(turned.uprightHeight, height);
+    EXPECT_GT(turnedWidth, width) << "a square turned by 22.5 degrees needs more room";
+    // The same step again, from either side of it and a whole turn on, is the same picture.
+    for (const float degrees : {201.0f, 203.0f, 200.0f - 360, 200.0f + 720})
+      EXPECT_EQ(sprites.Get("spark", 20, 20, SpriteCache::Pending::Wait, degrees).texture,
+                turned.texture)
+          << degrees;
+    EXPECT_NE(sprites.Get("spark", 20, 20, SpriteCache::Pending::Wait, 90).texture, turned.texture);
+    // Within half a step of upright, the upright picture carries the turn.
+    const SpriteCache::Picture nearly = sprites.Get("spark", 20, 20, SpriteCache::Pending::Wait, 2);
+    EXPECT_EQ(nearly.texture, upright.texture);
+    EXPECT_EQ(nearly.degrees, 0);
+    EXPECT_EQ(nearly.uprightWidth, width);
+  }
+  SDL_DestroyRenderer(renderer);
+}
+
 }  // namespace
 }  // namespace gemtide
