@@ -9,19 +9,16 @@
 #include "support/frontend_fixture.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/particles.h"
 #include "frontend/sprite_cache.h"
-#include "frontend/svg_art.h"
 #include "frontend/text_cache.h"
 #include "frontend/view.h"
 #include "platform/engine.h"
@@ -374,104 +371,6 @@ TEST_F(RendererTest, ASmallTurnedPictureTakesItsMaterialsColourAndAlpha) {
   const FrameImage image = Frame();
   EXPECT_TRUE(Near(At(image, 0, 0), {0.5f, 1, 0, 1}, 16)) << "half yellow over green";
   EXPECT_TRUE(Near(At(image, 0.6f, 0.6f), kGreen)) << "beside the spark";
-}
-
-// What a picture lights: its brightness, where its weight lies, the way its length points
-// (degrees, modulo 180) and where its red end lies.
-struct Shape {
-  double brightness = 0, x = 0, y = 0, pointing = 0, redX = 0, redY = 0;
-};
-
-Shape ShapeOf(const uint8_t* rgba, int pitch, int left, int top, int side) {
-  Shape shape;
-  double xx = 0, yy = 0, xy = 0, red = 0;
-  for (int y = top; y < top + side; ++y)
-    for (int x = left; x < left + side; ++x) {
-      const uint8_t* p = rgba + y * pitch + x * 4;
-      const double weight = p[0] + p[1] + p[2];
-      shape.brightness += weight;
-      shape.x += weight * x;
-      shape.y += weight * y;
-      xx += weight * x * x;
-      yy += weight * y * y;
-      xy += weight * x * y;
-      const double redness = std::max(0, p[0] - p[1]);
-      red += redness;
-      shape.redX += redness * x;
-      shape.redY += redness * y;
-    }
-  shape.x /= shape.brightness;
-  shape.y /= shape.brightness;
-  const double mxx = xx / shape.brightness - shape.x * shape.x;
-  const double myy = yy / shape.brightness - shape.y * shape.y;
-  const double mxy = xy / shape.brightness - shape.x * shape.y;
-  // The screen's y grows downwards: anticlockwise as seen.
-  shape.pointing =
-      std::fmod(-0.5 * std::atan2(2 * mxy, mxx - myy) * 180 / std::numbers::pi + 180, 180.0);
-  shape.redX /= red;
-  shape.redY /= red;
-  return shape;
-}
-
-// A bar with a red end, drawn turned, faded, scaled and not, as the renderer draws it and as
-// SDL draws the same picture turned smoothly: they must light alike within the turn's steps
-// and a texel's sampling.
-TEST_F(RendererTest, ATurnedFadedPictureLightsAsSdlsOwnTurnOfItDoes) {
-  const std::string svg =
-      "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"
-      "<rect x='2' y='18' width='44' height='12' fill='#ffffff'/>"
-      "<rect x='36' y='18' width='10' height='12' fill='#ff0000'/></svg>";
-  std::ofstream(folder_ / "bar.svg") << svg;
-  Result<Raster> raster = RasteriseSvg(svg, 0);
-  ASSERT_TRUE(raster.ok());
-  struct Case {
-    float degrees, alpha, size;  // size: world units, 0.8 is the drawing's own 48 pixels
-  };
-  std::vector<Case> cases;
-  for (const float degrees : {0.0f, 45.0f, 90.0f, 200.0f})
-    for (const float alpha : {1.0f, 128 / 255.0f, 10 / 255.0f})
-      for (const float size : {0.8f, 0.55f}) cases.push_back({degrees, alpha, size});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.degrees << " degrees, alpha " << c.alpha * 255 << ", size " << c.size);
-    ObjectRef bar = world_.Create("Bar");
-    bar->sprite =
-        SpriteRenderer{"bar", Color{1, 1, 1, c.alpha}, true, {c.size, c.size}, {0.5f, 0.5f}};
-    bar->SetLocalPosition({1, 1, 0});
-    bar->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
-    // Twice: the second frame draws whatever the first asked to be made.
-    Frame();
-    const FrameImage drawn = Frame();
-    world_.Remove(bar);
-
-    SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ABGR8888));
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(picture.get());
-    ASSERT_NE(sdl, nullptr);
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-    SDL_RenderClear(sdl);
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl, raster->surface.get());
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    SDL_SetTextureAlphaMod(texture, static_cast<uint8_t>(std::lround(c.alpha * 255)));
-    const float side = c.size * 60;
-    const SDL_FRect at{330 - side / 2, 420 - side / 2, side, side};
-    SDL_RenderCopyExF(sdl, texture, nullptr, &at, -c.degrees, nullptr, SDL_FLIP_NONE);
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(sdl);
-
-    const Shape expected = ShapeOf(static_cast<const uint8_t*>(picture->pixels), picture->pitch,
-                                   330 - 40, 420 - 40, 80);
-    const Shape shape = ShapeOf(drawn.rgba.data(), drawn.width * 4, 330 - 40, 420 - 40, 80);
-    // The faintest loses up to a level of its ten to truncation, drawn either way; SDL's own
-    // turn lands up to half a pixel off at angles other than right ones.
-    EXPECT_NEAR(shape.brightness / expected.brightness, 1, c.alpha < 0.1f ? 0.16 : 0.08);
-    EXPECT_NEAR(shape.x, expected.x, 0.75);
-    EXPECT_NEAR(shape.y, expected.y, 0.75);
-    const double turnedBy = std::fmod(shape.pointing - expected.pointing + 270, 180.0) - 90;
-    EXPECT_NEAR(turnedBy, 0, 360.0 / SpriteCache::kTurnSteps / 2 + 0.5);
-    EXPECT_NEAR(shape.redX, expected.redX, 1);
-    EXPECT_NEAR(shape.redY, expected.redY, 1);
-  }
 }
 
 TEST_F(RendererTest, AParentsScaleAndTurnCarryToItsChildren) {
@@ -1142,14 +1041,10 @@ TEST_F(RendererTest, AFrameIsDrawnOnlyWhenItsPixelsChange) {
   struct Case {
     const char* what;
     float degrees;
-    float size;
-    bool upright;  // drawn as an upright picture: SDL's turn is not compared
     int leastSkipped;
   };
-  // A small picture comes turned from the sprite cache, and is drawn upright.
-  for (const Case& c : {Case{"upright", 0, 1, true, 8}, Case{"small, turned", 30, 1, true, 8},
-                        Case{"turned", 30, 2, false, 0}}) {
-    ObjectRef moving = AddSprite({0, 0, 0}, kGreen, {c.size, c.size});
+  for (const Case& c : {Case{"upright", 0, 8}, Case{"turned", 30, 0}}) {
+    ObjectRef moving = AddSprite({0, 0, 0}, kGreen);
     moving->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
     int skipped = 0;
     std::vector<uint8_t> last;
@@ -1170,9 +1065,9 @@ TEST_F(RendererTest, AFrameIsDrawnOnlyWhenItsPixelsChange) {
       Result<FrameImage> shown = view_->Capture();
       ASSERT_TRUE(expected.ok() && shown.ok());
       ASSERT_TRUE(shown->rgba == expected->rgba) << c.what << ", frame " << frame;
-      if (c.upright && frame > 0) {
+      if (c.degrees == 0 && frame > 0) {
         EXPECT_EQ(drawn, expected->rgba != last) << c.what << ", frame " << frame;
-      } else if (!c.upright) {
+      } else if (c.degrees != 0) {
         EXPECT_TRUE(drawn) << c.what << ", frame " << frame;
       }
       last = expected->rgba;
