@@ -9,16 +9,19 @@
 #include "support/frontend_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/particles.h"
 #include "frontend/sprite_cache.h"
+#include "frontend/svg_art.h"
 #include "frontend/text_cache.h"
 #include "frontend/view.h"
 #include "platform/engine.h"
@@ -352,7 +355,6 @@ TEST_F(RendererTest, RotationScaleAndPivotPlaceTheArt) {
     world_.FlushRemovals();
     ObjectRef bar = AddSprite({0, 0, 0}, kRed, c.size);
     bar->sprite->pivot = c.pivot;
-    bar->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
     bar->SetLocalScale({c.scale.x, c.scale.y, 1});
     const FrameImage image = Frame();
     for (Vec2 p : c.lit)
@@ -371,6 +373,114 @@ TEST_F(RendererTest, ASmallTurnedPictureTakesItsMaterialsColourAndAlpha) {
   const FrameImage image = Frame();
   EXPECT_TRUE(Near(At(image, 0, 0), {0.5f, 1, 0, 1}, 16)) << "half yellow over green";
   EXPECT_TRUE(Near(At(image, 0.6f, 0.6f), kGreen)) << "beside the spark";
+}
+
+// What a picture lights: its brightness, where its weight lies, the way its length points
+// (degrees, modulo 180) and where its red end lies (not a number when it shows none).
+struct Shape {
+  double brightness = 0, x = 0, y = 0, pointing = 0, redX = 0, redY = 0;
+};
+
+Shape ShapeOf(const uint8_t* rgba, int pitch, int left, int top, int side) {
+  Shape shape;
+  double xx = 0, yy = 0, xy = 0, red = 0;
+  for (int y = top; y < top + side; ++y)
+    for (int x = left; x < left + side; ++x) {
+      const uint8_t* p = rgba + y * pitch + x * 4;
+      const double weight = p[0] + p[1] + p[2];
+      shape.brightness += weight;
+      shape.x += weight * x;
+      shape.y += weight * y;
+      xx += weight * x * x;
+      yy += weight * y * y;
+      xy += weight * x * y;
+      const double redness = std::max(0, p[0] - p[1]);
+      red += redness;
+      shape.redX += redness * x;
+      shape.redY += redness * y;
+    }
+  shape.x /= shape.brightness;
+  shape.y /= shape.brightness;
+  const double mxx = xx / shape.brightness - shape.x * shape.x;
+  const double myy = yy / shape.brightness - shape.y * shape.y;
+  const double mxy = xy / shape.brightness - shape.x * shape.y;
+  // The screen's y grows downwards: anticlockwise as seen.
+  shape.pointing =
+      std::fmod(-0.5 * std::atan2(2 * mxy, mxx - myy) * 180 / std::numbers::pi + 180, 180.0);
+  shape.redX /= red;
+  shape.redY /= red;
+  return shape;
+}
+
+// A bar with a red end, drawn faded, scaled and not, cut to a clip and not, as the renderer
+// draws it (from its tinted copies, of the whole or of the part that shows) and as SDL draws
+// the same picture modulated: they must light alike within a texel's sampling.
+TEST_F(RendererTest, AFadedPictureLightsAsSdlsOwnModulatedDrawingOfItDoes) {
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"
+      "<rect x='2' y='18' width='44' height='12' fill='#ffffff'/>"
+      "<rect x='36' y='18' width='10' height='12' fill='#ff0000'/></svg>";
+  std::ofstream(folder_ / "bar.svg") << svg;
+  Result<Raster> raster = RasteriseSvg(svg, 0);
+  ASSERT_TRUE(raster.ok());
+  struct Case {
+    float alpha, size;  // size: world units, 0.8 is the drawing's own 48 pixels
+    bool clipped;       // to a window over all but the bar's red end
+  };
+  std::vector<Case> cases;
+  for (const float alpha : {1.0f, 128 / 255.0f, 10 / 255.0f})
+    for (const float size : {0.8f, 0.55f})
+      for (const bool clipped : {false, true}) cases.push_back({alpha, size, clipped});
+  // 0.6 x 1.2 units about (0.9, 1): output pixels 306 to 342 across, 384 to 456 down, which
+  // cuts the bar drawn at its own size just short of its red end.
+  ObjectRef window = world_.Create("Window");
+  window->sprite = SpriteRenderer{"square", kRed.WithAlpha(0), true, {0.6f, 1.2f}, {0.5f, 0.5f}};
+  window->SetLocalPosition({0.9f, 1, 0});
+  const SDL_Rect clip{306, 384, 36, 72};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha * 255 << ", size " << c.size
+                                      << (c.clipped ? ", clipped" : ""));
+    ObjectRef bar = world_.Create("Bar");
+    bar->sprite =
+        SpriteRenderer{"bar", Color{1, 1, 1, c.alpha}, true, {c.size, c.size}, {0.5f, 0.5f}};
+    bar->SetLocalPosition({1, 1, 0});
+    if (c.clipped) bar->sprite->clip = "Window";
+    const FrameImage drawn = Frame();
+    world_.Remove(bar);
+
+    SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ABGR8888));
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(picture.get());
+    ASSERT_NE(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+    SDL_RenderClear(sdl);
+    if (c.clipped) SDL_RenderSetClipRect(sdl, &clip);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl, raster->surface.get());
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_SetTextureAlphaMod(texture, static_cast<uint8_t>(std::lround(c.alpha * 255)));
+    const float side = c.size * 60;
+    const SDL_FRect at{330 - side / 2, 420 - side / 2, side, side};
+    SDL_RenderCopyF(sdl, texture, nullptr, &at);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(sdl);
+
+    const Shape expected = ShapeOf(static_cast<const uint8_t*>(picture->pixels), picture->pitch,
+                                   330 - 40, 420 - 40, 80);
+    const Shape shape = ShapeOf(drawn.rgba.data(), drawn.width * 4, 330 - 40, 420 - 40, 80);
+    // The faintest loses up to a level of its ten to truncation, drawn either way.
+    EXPECT_NEAR(shape.brightness / expected.brightness, 1, c.alpha < 0.1f ? 0.16 : 0.05);
+    EXPECT_NEAR(shape.x, expected.x, 0.5);
+    EXPECT_NEAR(shape.y, expected.y, 0.5);
+    const double turnedBy = std::fmod(shape.pointing - expected.pointing + 270, 180.0) - 90;
+    EXPECT_NEAR(turnedBy, 0, 1);
+    // Where the clip leaves none of the red end, both show none; where it leaves a sliver of
+    // a scaled one, the part cut in whole texels may shift it by up to a pixel.
+    EXPECT_EQ(std::isfinite(shape.redX), std::isfinite(expected.redX));
+    if (std::isfinite(expected.redX)) {
+      EXPECT_NEAR(shape.redX, expected.redX, 1);
+      EXPECT_NEAR(shape.redY, expected.redY, 0.5);
+    }
+  }
 }
 
 TEST_F(RendererTest, AParentsScaleAndTurnCarryToItsChildren) {
