@@ -163,52 +163,16 @@ bool DrawsInSoftware(SDL_Renderer* sdl) {
 // Art still being rasterised ahead is left out of a first pass, so that the labels and the
 // rest are made meanwhile; when any was left out, a second pass waits for it. Only the last
 // pass's list is drawn, so the backdrop never compares a list that lacks art.
-//
-// In software, a small turned picture comes turned from the sprite cache, to be blended as an
-// upright one: SDL's triangles cost several times as much. Its quad becomes the upright one
-// that draws it.
 struct Renderer::Pass {
   Projection projection;
   SpriteCache::Pending pending;
-  bool turnAhead;          // software
   size_t leftPending = 0;  // pictures left out, still being rasterised
 
-  SpriteCache::Picture Sprite(SpriteCache& sprites, const std::string& name, Quad& quad) {
-    const float width = std::fabs(quad.size.x), height = std::fabs(quad.size.y);
-    const bool turned = turnAhead && quad.degrees != 0 && quad.size.x > 0 && quad.size.y > 0 &&
-                        std::max(width, height) <= kTrianglesMaxPixels;
-    SpriteCache::Picture picture =
-        sprites.Get(name, width, height, pending, turned ? quad.degrees : 0);
-    if (picture.uprightWidth > 0) {
-      if (std::optional<Quad> carrying = Carrying(sprites, picture, quad))
-        quad = *carrying;
-      else
-        picture = sprites.Get(name, width, height, pending);
-    }
+  SpriteCache::Picture Sprite(SpriteCache& sprites, const std::string& name, float width,
+                              float height) {
+    const SpriteCache::Picture picture = sprites.Get(name, width, height, pending);
     leftPending += picture.pending ? 1 : 0;
     return picture;
-  }
-
-  // Centred where the turned picture's centre lands, its pixels in proportion to those of the
-  // upright picture it was turned from. None when the quad stretches the picture one way more
-  // than the other, which a turn does not keep.
-  static std::optional<Quad> Carrying(const SpriteCache& sprites,
-                                      const SpriteCache::Picture& picture, const Quad& quad) {
-    const float scaleX = quad.size.x / static_cast<float>(picture.uprightWidth);
-    const float scaleY = quad.size.y / static_cast<float>(picture.uprightHeight);
-    int width = 0, height = 0;
-    if (std::fabs(scaleX - scaleY) > kUnscaledShare * scaleX ||
-        SDL_QueryTexture(sprites.Resolve(picture.texture), nullptr, nullptr, &width, &height) != 0)
-      return std::nullopt;
-    const float radians = quad.degrees * std::numbers::pi_v<float> / 180;
-    // From the pivot to the centre, y up, then turned anticlockwise; the output's y is down.
-    const float dx = (0.5f - quad.pivot.x) * quad.size.x;
-    const float dy = (0.5f - quad.pivot.y) * quad.size.y;
-    return Quad{{quad.at.x + dx * std::cos(radians) - dy * std::sin(radians),
-                 quad.at.y - (dx * std::sin(radians) + dy * std::cos(radians))},
-                {static_cast<float>(width) * scaleX, static_cast<float>(height) * scaleY},
-                {0.5f, 0.5f},
-                0};
   }
 };
 
@@ -348,7 +312,7 @@ std::optional<ClipRect> Renderer::ClipOf(const World& world, const std::string& 
 // Returns how many pictures it left out, still being rasterised.
 size_t Renderer::MakeCommands(const Projection& projection, SpriteCache::Pending pending) {
   commands_.clear();
-  Pass pass{projection, pending, software_};
+  Pass pass{projection, pending};
   for (const Item& item : items_) {
     if (item.object)
       QueueObject(item, pass);
@@ -373,9 +337,10 @@ void Renderer::QueueObject(const Item& item, Pass& pass) {
     const SpriteRenderer& sprite = *object.sprite;
     const Vec2 size{sprite.size.x * scale.x * projection.pixelsPerUnit,
                     sprite.size.y * scale.y * projection.pixelsPerUnit};
-    Quad quad{at, size, sprite.pivot, degrees};
+    const Quad quad{at, size, sprite.pivot, degrees};
     if (material.a > 0 && size.x != 0 && size.y != 0 && MayShow(quad, item.clip)) {
-      const SpriteCache::Picture picture = pass.Sprite(sprites_, sprite.sprite, quad);
+      const SpriteCache::Picture picture =
+          pass.Sprite(sprites_, sprite.sprite, std::fabs(size.x), std::fabs(size.y));
       Queue(picture.texture, quad, material, picture.opaque, item.clip);
     }
   }
@@ -435,13 +400,12 @@ void Renderer::QueueParticle(const Item& item, Pass& pass) {
   const Projection& projection = pass.projection;
   const float size = particle.Size() * projection.pixelsPerUnit;
   const Color color = particle.CurrentColor();
-  Quad quad{projection.ToOutput(particle.position.x, particle.position.y),
-            {size, size},
-            {0.5f, 0.5f},
-            particle.rotation};
+  const Quad quad{projection.ToOutput(particle.position.x, particle.position.y),
+                  {size, size},
+                  {0.5f, 0.5f},
+                  particle.rotation};
   if (!(size > 0) || color.a <= 0 || !MayShow(quad, item.clip)) return;
-  const TextureId texture = pass.Sprite(sprites_, particle.sprite, quad).texture;
-  Queue(texture, quad, color, false, item.clip);
+  Queue(pass.Sprite(sprites_, particle.sprite, size, size).texture, quad, color, false, item.clip);
 }
 
 void Renderer::QueueDecal(const Item& item, Pass& pass) {
@@ -451,11 +415,10 @@ void Renderer::QueueDecal(const Item& item, Pass& pass) {
   const Vec2 size = decal.size * projection.pixelsPerUnit;
   if (decal.color.a <= 0 || !(size.x > 0) || !(size.y > 0)) return;
   if (!decal.sprite.empty()) {
-    Quad quad{at, size, {0.5f, 0.5f}, decal.degrees};
-    if (MayShow(quad, item.clip)) {
-      const TextureId texture = pass.Sprite(sprites_, decal.sprite, quad).texture;
-      Queue(texture, quad, decal.color, false, item.clip);
-    }
+    const Quad quad{at, size, {0.5f, 0.5f}, decal.degrees};
+    if (MayShow(quad, item.clip))
+      Queue(pass.Sprite(sprites_, decal.sprite, size.x, size.y).texture, quad, decal.color, false,
+            item.clip);
     return;
   }
   const Vec2 bound = TextBoundInLines(decal.text) * size.y;

@@ -37,62 +37,20 @@ SpriteCache::SpriteCache(SDL_Renderer* renderer, std::filesystem::path folder, L
 SpriteCache::~SpriteCache() = default;
 
 SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, float height,
-                                      Pending pending, float degrees) {
+                                      Pending pending) {
   if (!(width > 0) || !(height > 0)) return {};
   if (pending == Pending::Skip && prefetch_ && !assets_.contains(name) && !prefetch_->Ready(name))
     return {.texture = {}, .opaque = false, .pending = true};
   Asset& asset = Load(name);
   if (asset.svg.empty()) return {};
   const int step = StepFor(asset, width, height);
-  auto found = asset.bySize.find(step);
-  if (found == asset.bySize.end()) {
-    if (resizeAhead_)
-      if (std::optional<Picture> picture = ResizeAhead(name, asset, step)) return *picture;
-    Rasterise(name, asset, step);
-    found = asset.bySize.find(step);
+  if (auto found = asset.bySize.find(step); found != asset.bySize.end()) {
+    found->second.lastDrawn = frame_;
+    return {found->second.texture, found->second.opaque};
   }
-  Stored& upright = found->second;
-  upright.lastDrawn = frame_;
-  if (degrees != 0 && upright.texture)
-    if (std::optional<Picture> turned = Turned(name, asset, step, upright, degrees)) return *turned;
-  return {upright.texture, upright.opaque};
-}
-
-// Nothing while the turned picture is being made on the workers, or when it cannot be made:
-// the upright one is turned as it is drawn meanwhile.
-std::optional<SpriteCache::Picture> SpriteCache::Turned(const std::string& name, Asset& asset,
-                                                        int step, const Stored& upright,
-                                                        float degrees) {
-  const int turn =
-      (static_cast<int>(std::lround(degrees / 360 * kTurnSteps)) % kTurnSteps + kTurnSteps) %
-      kTurnSteps;
-  if (turn == 0) return Picture{upright.texture, false, false, 0, upright.width, upright.height};
-  const float carried = static_cast<float>(turn) * 360 / kTurnSteps;
-  const Turn key{step, turn};
-  auto found = asset.turned.find(key);
-  if (found == asset.turned.end()) {
-    const int width = WidthAt(asset, step);
-    Result<Raster> raster = Error{""};
-    if (resizeAhead_) {
-      auto [job, posted] = asset.turning.try_emplace(key);
-      if (posted) job->second = prefetch_->Rasterise(asset.svg, width, carried);
-      if (job->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return std::nullopt;
-      raster = job->second.get();
-      asset.turning.erase(job);
-    } else {
-      raster = RasteriseTurned(asset.svg, width, carried, disk_);
-    }
-    found = asset.turned.try_emplace(key).first;
-    // Kept as an empty entry when it fails, so that it is warned about once.
-    if (!Store(found->second, raster))
-      log_.Warn("sprite art " + name +
-                " could not be turned: " + (raster ? SDL_GetError() : raster.error().message));
-  }
-  Stored& stored = found->second;
-  stored.lastDrawn = frame_;
-  if (!stored.texture) return std::nullopt;
-  return Picture{stored.texture, false, false, carried, upright.width, upright.height};
+  if (resizeAhead_)
+    if (std::optional<Picture> picture = ResizeAhead(name, asset, step)) return *picture;
+  return Rasterise(name, asset, step);
 }
 
 bool SpriteCache::KeepOnDisk(const std::string& name, float width, float height,
@@ -117,57 +75,33 @@ void SpriteCache::EndFrame() {
     nextEviction_ = frame_ + kEvictionFrames;
     struct Drawn {
       uint64_t lastDrawn;
-      Stored* stored;
+      Asset* asset;
+      int step;
     };
-    std::vector<Drawn> upright, turned;
-    size_t turnedBytes = 0;
-    const auto look = [&](std::vector<Drawn>& old, Stored& stored) {
-      // What this frame drew stays: its commands hold the ids.
-      if (stored.texture && stored.lastDrawn < frame_) old.push_back({stored.lastDrawn, &stored});
-    };
-    for (auto& [name, asset] : assets_) {
-      for (auto& [step, stored] : asset.bySize) look(upright, stored);
-      for (auto& [turn, stored] : asset.turned) {
-        look(turned, stored);
-        turnedBytes += textures_.Resolve(stored.texture) ? stored.bytes : 0;
-      }
-    }
-    const auto letGo = [&](std::vector<Drawn>& old, size_t& counted, size_t most) {
-      std::ranges::sort(old, std::less{}, &Drawn::lastDrawn);
-      for (const Drawn& drawn : old) {
-        if (counted <= most) break;
-        textures_.Release(drawn.stored->texture);
-        counted -= drawn.stored->bytes;
-        if (&counted != &bytes_) bytes_ -= drawn.stored->bytes;
-      }
-    };
-    // Turned pictures are many and small, and the next burst of sparks asks for most of them
-    // again: they go only past their share, so that a frame over the budget does not make
-    // them all again.
-    letGo(turned, turnedBytes, budget_ / kTurnedShare);
-    letGo(upright, bytes_, budget_);
-    // What went is made again when drawn again; an entry that never had a texture stays, so
-    // that its failure is not warned about again.
-    const auto gone = [this](const auto& entry) {
-      return entry.second.texture && !textures_.Resolve(entry.second.texture);
-    };
-    for (auto& [name, asset] : assets_) {
-      std::erase_if(asset.bySize, gone);
-      std::erase_if(asset.turned, gone);
+    std::vector<Drawn> old;
+    for (auto& [name, asset] : assets_)
+      for (const auto& [step, stored] : asset.bySize)
+        // What this frame drew stays: its commands hold the ids.
+        if (stored.texture && stored.lastDrawn < frame_)
+          old.push_back({stored.lastDrawn, &asset, step});
+    std::ranges::sort(old, std::less{}, &Drawn::lastDrawn);
+    for (const Drawn& drawn : old) {
+      if (bytes_ <= budget_) break;
+      const auto stored = drawn.asset->bySize.find(drawn.step);
+      textures_.Release(stored->second.texture);
+      bytes_ -= stored->second.bytes;
+      drawn.asset->bySize.erase(stored);
     }
     // The pictures were large and made at different times: their pages are handed back
     // rather than kept for a malloc that may never come.
-    if (!upright.empty()) ReleaseFreedMemory();
+    if (!old.empty()) ReleaseFreedMemory();
   }
   ++frame_;
 }
 
 void SpriteCache::ReleaseTextures() {
   textures_.ReleaseAll();
-  for (auto& [name, asset] : assets_) {
-    asset.bySize.clear();
-    asset.turned.clear();
-  }
+  for (auto& [name, asset] : assets_) asset.bySize.clear();
   bytes_ = 0;
 }
 
@@ -248,7 +182,17 @@ std::optional<SpriteCache::Picture> SpriteCache::ResizeAhead(const std::string& 
 SpriteCache::Picture SpriteCache::Keep(const std::string& name, Asset& asset, int step, int width,
                                        Result<Raster> raster) {
   Stored& stored = asset.bySize[step];
-  Store(stored, raster);
+  if (raster) {
+    // A picture made again is a new one: what drew the old must not take it for the same.
+    if (textures_.Resolve(stored.texture)) bytes_ -= stored.bytes;
+    textures_.Release(stored.texture);
+    stored.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, raster->surface.get()));
+    stored.opaque = raster->opaque;
+    stored.bytes = stored.texture ? static_cast<size_t>(raster->surface->w) *
+                                        static_cast<size_t>(raster->surface->h) * 4
+                                  : 0;
+    bytes_ += stored.bytes;
+  }
   stored.lastDrawn = frame_;
   if (!stored.texture) {
     // Kept as an empty entry, so a failing size is warned about once, not every frame.
@@ -257,27 +201,10 @@ SpriteCache::Picture SpriteCache::Keep(const std::string& name, Asset& asset, in
               " px: " + (raster ? SDL_GetError() : raster.error().message));
     return {};
   }
-  return {stored.texture, stored.opaque};
-}
-
-bool SpriteCache::Store(Stored& stored, const Result<Raster>& raster) {
-  if (!raster) return false;
-  // A picture made again is a new one: what drew the old must not take it for the same.
-  if (textures_.Resolve(stored.texture)) bytes_ -= stored.bytes;
-  textures_.Release(stored.texture);
-  SDL_Surface* surface = raster.value().surface.get();
-  stored.texture = textures_.Add(SDL_CreateTextureFromSurface(renderer_, surface));
-  stored.opaque = raster.value().opaque;
-  stored.width = surface->w;
-  stored.height = surface->h;
-  stored.bytes =
-      stored.texture ? static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4 : 0;
-  bytes_ += stored.bytes;
   SDL_Texture* texture = textures_.Resolve(stored.texture);
-  if (!texture) return false;
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-  return true;
+  return {stored.texture, stored.opaque};
 }
 
 }  // namespace gemtide

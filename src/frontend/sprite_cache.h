@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 
 #include "frontend/art_disk_cache.h"
 #include "frontend/svg_art.h"
@@ -32,10 +31,6 @@ class SpriteCache {
     TextureId texture;     // none when there is nothing to draw, or it was left pending
     bool opaque = false;   // no pixel lets the background through
     bool pending = false;  // left out while being rasterised ahead: ask again waiting
-    // A turned picture: the turn it carries (anticlockwise) and the pixels of the upright one
-    // it was made from, which its own pixels are drawn in proportion to.
-    float degrees = 0;
-    int uprightWidth = 0, uprightHeight = 0;
   };
   // What Get does with art that a prefetch is still rasterising.
   enum class Pending { Wait, Skip };
@@ -54,11 +49,8 @@ class SpriteCache {
   // The art covering at least width x height pixels; no texture when the asset is missing or
   // broken (warned about once) or the size is empty. Skipping, art still being rasterised
   // ahead is not waited for but marked pending, so a frame can make the rest of its textures
-  // meanwhile. Asked `degrees` turned, the art comes turned by the nearest of kTurnSteps,
-  // once that picture is made: with `resizeAhead` it is made on the workers, and until it is
-  // ready the upright picture is handed out, to be turned as it is drawn.
-  Picture Get(const std::string& name, float width, float height, Pending pending = Pending::Wait,
-              float degrees = 0);
+  // meanwhile.
+  Picture Get(const std::string& name, float width, float height, Pending pending = Pending::Wait);
   // Makes sure the disk cache holds the art at the size Get would make for width x height,
   // rasterising it on `workers` when it does not, so that the frame that first draws it reads
   // it rather than drawing it. Never waits: false when the drawing is still being loaded (ask
@@ -80,9 +72,7 @@ class SpriteCache {
   // what the menu or another screen drew goes once that is drawn instead.
   static constexpr size_t kBudgetBytes = 4u << 20;
   static constexpr uint64_t kEvictionFrames = 30;  // between looks, while over the budget
-  static constexpr size_t kTurnedShare = 4;        // turned pictures keep up to 1/4 of the budget
 
-  static constexpr int kTurnSteps = 64;  // a turn's pictures, a step under 0.1 radians
   static constexpr float kSizeStep = 1.25f;
   static constexpr float kMinPixels = 8;  // the smallest picture made, on its longer side
   static constexpr float kMaxPixels = 4096;
@@ -91,19 +81,15 @@ class SpriteCache {
   struct Stored {
     TextureId texture;  // none when this size could not be made
     bool opaque = false;
-    int width = 0, height = 0;  // pixels
     size_t bytes = 0;
     uint64_t lastDrawn = 0;  // the frame
   };
-  using Turn = std::pair<int, int>;  // a size step and a turn step
   struct Asset {
     std::string svg;               // empty: missing or unreadable
     float width = 0, height = 0;   // the drawing's own size
     Raster natural;                // at that size, until a texture is made of it
     std::map<int, Stored> bySize;  // by size step
     std::map<int, std::future<Result<Raster>>> making;  // by size step, on the workers
-    std::map<Turn, Stored> turned;
-    std::map<Turn, std::future<Result<Raster>>> turning;  // on the workers
   };
 
   Asset& Load(const std::string& name);
@@ -112,10 +98,6 @@ class SpriteCache {
   Picture Rasterise(const std::string& name, Asset& asset, int step);
   std::optional<Picture> ResizeAhead(const std::string& name, Asset& asset, int step);
   Picture Keep(const std::string& name, Asset& asset, int step, int width, Result<Raster> raster);
-  std::optional<Picture> Turned(const std::string& name, Asset& asset, int step,
-                                const Stored& upright, float degrees);
-  // Makes a texture of the raster into `stored`, counting its bytes; false when none was made.
-  bool Store(Stored& stored, const Result<Raster>& raster);
 
   SDL_Renderer* renderer_;
   std::filesystem::path folder_;

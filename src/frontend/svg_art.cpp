@@ -5,11 +5,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cmath>
 #include <fstream>
-#include <numbers>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -45,67 +42,6 @@ Result<Raster> RasteriseSvg(const std::string& svg, int width) {
 
 Result<Raster> RasteriseSvg(const std::string& svg, int width, ArtDiskCache* disk) {
   return disk ? disk->Rasterise(svg, width) : RasteriseSvg(svg, width);
-}
-
-Result<Raster> TurnRaster(const Raster& upright, float degrees) {
-  const SDL_Surface* source = upright.surface.get();
-  const double radians = degrees * std::numbers::pi / 180;
-  const double cosine = std::cos(radians), sine = std::sin(radians);
-  const double width = source->w, height = source->h;
-  // Rounding leaves a float's error of a whole pixel out, not a sliver of one in.
-  const auto span = [](double extent) { return static_cast<int>(std::ceil(extent - 1e-6)); };
-  const int turnedWidth = span(std::fabs(width * cosine) + std::fabs(height * sine));
-  const int turnedHeight = span(std::fabs(width * sine) + std::fabs(height * cosine));
-  Raster turned;
-  turned.surface.reset(
-      SDL_CreateRGBSurfaceWithFormat(0, turnedWidth, turnedHeight, 32, SDL_PIXELFORMAT_ARGB8888));
-  if (!turned.surface) return Error{SDL_GetError()};
-  const auto texel = [&](int x, int y) -> uint32_t {
-    if (x < 0 || y < 0 || x >= source->w || y >= source->h) return 0;
-    return static_cast<const uint32_t*>(source->pixels)[y * (source->pitch / 4) + x];
-  };
-  SDL_Surface* out = turned.surface.get();
-  for (int y = 0; y < turnedHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
-    for (int x = 0; x < turnedWidth; ++x) {
-      // The screen's y grows downwards: an anticlockwise turn there, undone.
-      const double ox = x + 0.5 - turnedWidth / 2.0, oy = y + 0.5 - turnedHeight / 2.0;
-      const double sx = ox * cosine - oy * sine + width / 2 - 0.5;
-      const double sy = ox * sine + oy * cosine + height / 2 - 0.5;
-      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-      const double fx = sx - x0, fy = sy - y0;
-      // Weighted by alpha, so that see-through texels lend no colour to the edge.
-      double alpha = 0, red = 0, green = 0, blue = 0;
-      const std::array<std::pair<uint32_t, double>, 4> taps{{{texel(x0, y0), (1 - fx) * (1 - fy)},
-                                                             {texel(x0 + 1, y0), fx * (1 - fy)},
-                                                             {texel(x0, y0 + 1), (1 - fx) * fy},
-                                                             {texel(x0 + 1, y0 + 1), fx * fy}}};
-      for (const auto& [pixel, weight] : taps) {
-        const double a = (pixel >> 24) * weight;
-        alpha += a;
-        red += ((pixel >> 16) & 0xff) * a;
-        green += ((pixel >> 8) & 0xff) * a;
-        blue += (pixel & 0xff) * a;
-      }
-      if (alpha < 0.5) {
-        row[x] = 0;
-        continue;
-      }
-      const auto channel = [&](double premultiplied) {
-        return static_cast<uint32_t>(std::lround(std::min(255.0, premultiplied / alpha)));
-      };
-      row[x] = static_cast<uint32_t>(std::lround(alpha)) << 24 | channel(red) << 16 |
-               channel(green) << 8 | channel(blue);
-    }
-  }
-  return turned;
-}
-
-Result<Raster> RasteriseTurned(const std::string& svg, int width, float degrees,
-                               ArtDiskCache* disk) {
-  Result<Raster> upright = RasteriseSvg(svg, width, disk);
-  if (!upright || degrees == 0) return upright;
-  return TurnRaster(*upright, degrees);
 }
 
 Result<SvgArt> LoadSvgArt(const std::filesystem::path& path, ArtDiskCache* disk) {
@@ -180,10 +116,9 @@ bool ArtPrefetch::Ready(const std::string& name) const {
          found->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-std::future<Result<Raster>> ArtPrefetch::Rasterise(std::string svg, int width, float degrees) {
-  return workers_.Submit([svg = std::move(svg), width, degrees, disk = disk_] {
-    return RasteriseTurned(svg, width, degrees, disk);
-  });
+std::future<Result<Raster>> ArtPrefetch::Rasterise(std::string svg, int width) {
+  return workers_.Submit(
+      [svg = std::move(svg), width, disk = disk_] { return RasteriseSvg(svg, width, disk); });
 }
 
 }  // namespace gemtide

@@ -35,14 +35,6 @@ Result<Raster> RasteriseSvg(const std::string& svg, int width);
 // As RasteriseSvg, through the disk cache when there is one.
 Result<Raster> RasteriseSvg(const std::string& svg, int width, ArtDiskCache* disk);
 
-// `upright` turned anticlockwise by `degrees` about its centre, on the smallest picture that
-// holds it, whose centre is the turned one's; sampled between texels, as a smooth turn is.
-Result<Raster> TurnRaster(const Raster& upright, float degrees);
-
-// As RasteriseSvg through the disk cache, then turned as TurnRaster turns it (0: upright).
-Result<Raster> RasteriseTurned(const std::string& svg, int width, float degrees,
-                               ArtDiskCache* disk);
-
 // A file's drawing and its own size, which rasterising it once at that size tells.
 struct SvgArt {
   std::string svg;
@@ -68,9 +60,8 @@ class ArtPrefetch {
   std::optional<Result<SvgArt>> Take(const std::string& name);
   // Whether Take would return at once.
   bool Ready(const std::string& name) const;
-  // Rasterises a drawing at `width`, turned by `degrees` (as RasteriseTurned), on the
-  // workers, after the loading.
-  std::future<Result<Raster>> Rasterise(std::string svg, int width, float degrees = 0);
+  // Rasterises a drawing at `width` (as RasteriseSvg) on the workers, after the loading.
+  std::future<Result<Raster>> Rasterise(std::string svg, int width);
 
  private:
   // SDL state that the workers share with the thread that draws. SDL works out the CPU's

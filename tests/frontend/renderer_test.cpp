@@ -392,7 +392,7 @@ TEST_F(RendererTest, ASmallTurnedPictureTakesItsMaterialsColourAndAlpha) {
 }
 
 // What a picture lights: its brightness, where its weight lies, the way its length points
-// (degrees, modulo 180) and where its red end lies.
+// (degrees, modulo 180) and where its red end lies (not a number when it shows none).
 struct Shape {
   double brightness = 0, x = 0, y = 0, pointing = 0, redX = 0, redY = 0;
 };
@@ -428,10 +428,10 @@ Shape ShapeOf(const uint8_t* rgba, int pitch, int left, int top, int side) {
   return shape;
 }
 
-// A bar with a red end, drawn turned, faded, scaled and not, as the renderer draws it and as
-// SDL draws the same picture turned smoothly: they must light alike within the turn's steps
-// and a texel's sampling.
-TEST_F(RendererTest, ATurnedFadedPictureLightsAsSdlsOwnTurnOfItDoes) {
+// A bar with a red end, drawn faded, scaled and not, cut to a clip and not, as the renderer
+// draws it (from its tinted copies, of the whole or of the part that shows) and as SDL draws
+// the same picture modulated: they must light alike within a texel's sampling.
+TEST_F(RendererTest, AFadedPictureLightsAsSdlsOwnModulatedDrawingOfItDoes) {
   const std::string svg =
       "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"
       "<rect x='2' y='18' width='44' height='12' fill='#ffffff'/>"
@@ -440,22 +440,27 @@ TEST_F(RendererTest, ATurnedFadedPictureLightsAsSdlsOwnTurnOfItDoes) {
   Result<Raster> raster = RasteriseSvg(svg, 0);
   ASSERT_TRUE(raster.ok());
   struct Case {
-    float degrees, alpha, size;  // size: world units, 0.8 is the drawing's own 48 pixels
+    float alpha, size;  // size: world units, 0.8 is the drawing's own 48 pixels
+    bool clipped;       // to a window over all but the bar's red end
   };
   std::vector<Case> cases;
-  for (const float degrees : {0.0f, 45.0f, 90.0f, 200.0f})
-    for (const float alpha : {1.0f, 128 / 255.0f, 10 / 255.0f})
-      for (const float size : {0.8f, 0.55f}) cases.push_back({degrees, alpha, size});
+  for (const float alpha : {1.0f, 128 / 255.0f, 10 / 255.0f})
+    for (const float size : {0.8f, 0.55f})
+      for (const bool clipped : {false, true}) cases.push_back({alpha, size, clipped});
+  // 0.6 x 1.2 units about (0.9, 1): output pixels 306 to 342 across, 384 to 456 down, which
+  // cuts the bar drawn at its own size just short of its red end.
+  ObjectRef window = world_.Create("Window");
+  window->sprite = SpriteRenderer{"square", kRed.WithAlpha(0), true, {0.6f, 1.2f}, {0.5f, 0.5f}};
+  window->SetLocalPosition({0.9f, 1, 0});
+  const SDL_Rect clip{306, 384, 36, 72};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << c.degrees << " degrees, alpha " << c.alpha * 255 << ", size " << c.size);
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha * 255 << ", size " << c.size
+                                      << (c.clipped ? ", clipped" : ""));
     ObjectRef bar = world_.Create("Bar");
     bar->sprite =
         SpriteRenderer{"bar", Color{1, 1, 1, c.alpha}, true, {c.size, c.size}, {0.5f, 0.5f}};
     bar->SetLocalPosition({1, 1, 0});
-    bar->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
-    // Twice: the second frame draws whatever the first asked to be made.
-    Frame();
+    if (c.clipped) bar->sprite->clip = "Window";
     const FrameImage drawn = Frame();
     world_.Remove(bar);
 
@@ -464,28 +469,33 @@ TEST_F(RendererTest, ATurnedFadedPictureLightsAsSdlsOwnTurnOfItDoes) {
     ASSERT_NE(sdl, nullptr);
     SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
     SDL_RenderClear(sdl);
+    if (c.clipped) SDL_RenderSetClipRect(sdl, &clip);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl, raster->surface.get());
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     SDL_SetTextureAlphaMod(texture, static_cast<uint8_t>(std::lround(c.alpha * 255)));
     const float side = c.size * 60;
     const SDL_FRect at{330 - side / 2, 420 - side / 2, side, side};
-    SDL_RenderCopyExF(sdl, texture, nullptr, &at, -c.degrees, nullptr, SDL_FLIP_NONE);
+    SDL_RenderCopyF(sdl, texture, nullptr, &at);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(sdl);
 
     const Shape expected = ShapeOf(static_cast<const uint8_t*>(picture->pixels), picture->pitch,
                                    330 - 40, 420 - 40, 80);
     const Shape shape = ShapeOf(drawn.rgba.data(), drawn.width * 4, 330 - 40, 420 - 40, 80);
-    // The faintest loses up to a level of its ten to truncation, drawn either way; SDL's own
-    // turn lands up to half a pixel off at angles other than right ones.
-    EXPECT_NEAR(shape.brightness / expected.brightness, 1, c.alpha < 0.1f ? 0.16 : 0.08);
-    EXPECT_NEAR(shape.x, expected.x, 0.75);
-    EXPECT_NEAR(shape.y, expected.y, 0.75);
+    // The faintest loses up to a level of its ten to truncation, drawn either way.
+    EXPECT_NEAR(shape.brightness / expected.brightness, 1, c.alpha < 0.1f ? 0.16 : 0.05);
+    EXPECT_NEAR(shape.x, expected.x, 0.5);
+    EXPECT_NEAR(shape.y, expected.y, 0.5);
     const double turnedBy = std::fmod(shape.pointing - expected.pointing + 270, 180.0) - 90;
-    EXPECT_NEAR(turnedBy, 0, 360.0 / SpriteCache::kTurnSteps / 2 + 0.5);
-    EXPECT_NEAR(shape.redX, expected.redX, 1);
-    EXPECT_NEAR(shape.redY, expected.redY, 1);
+    EXPECT_NEAR(turnedBy, 0, 1);
+    // Where the clip leaves none of the red end, both show none; where it leaves a sliver of
+    // a scaled one, the part cut in whole texels may shift it by up to a pixel.
+    EXPECT_EQ(std::isfinite(shape.redX), std::isfinite(expected.redX));
+    if (std::isfinite(expected.redX)) {
+      EXPECT_NEAR(shape.redX, expected.redX, 1);
+      EXPECT_NEAR(shape.redY, expected.redY, 0.5);
+    }
   }
 }
 
@@ -1157,14 +1167,10 @@ TEST_F(RendererTest, AFrameIsDrawnOnlyWhenItsPixelsChange) {
   struct Case {
     const char* what;
     float degrees;
-    float size;
-    bool upright;  // drawn as an upright picture: SDL's turn is not compared
     int leastSkipped;
   };
-  // A small picture comes turned from the sprite cache, and is drawn upright.
-  for (const Case& c : {Case{"upright", 0, 1, true, 8}, Case{"small, turned", 30, 1, true, 8},
-                        Case{"turned", 30, 2, false, 0}}) {
-    ObjectRef moving = AddSprite({0, 0, 0}, kGreen, {c.size, c.size});
+  for (const Case& c : {Case{"upright", 0, 8}, Case{"turned", 30, 0}}) {
+    ObjectRef moving = AddSprite({0, 0, 0}, kGreen);
     moving->SetLocalRotation(Quat::AngleAxisZ(c.degrees));
     int skipped = 0;
     std::vector<uint8_t> last;
@@ -1178,9 +1184,9 @@ TEST_F(RendererTest, AFrameIsDrawnOnlyWhenItsPixelsChange) {
       Result<FrameImage> shown = view_->Capture();
       ASSERT_TRUE(shown.ok());
       ASSERT_TRUE(shown->rgba == expected.rgba) << c.what << ", frame " << frame;
-      if (c.upright && frame > 0) {
+      if (c.degrees == 0 && frame > 0) {
         EXPECT_EQ(drawn, expected.rgba != last) << c.what << ", frame " << frame;
-      } else if (!c.upright) {
+      } else if (c.degrees != 0) {
         EXPECT_TRUE(drawn) << c.what << ", frame " << frame;
       }
       last = expected.rgba;
