@@ -82,8 +82,7 @@ void Mixer::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
 }
 
 Mixer::Mixer()
-    : ownWorkers_(std::make_unique<WorkerPool>(WorkerPool::SpareCores(4), WorkerPool::kIdle,
-                                               WorkerPool::Priority::Background)),
+    : ownWorkers_(std::make_unique<WorkerPool>(WorkerPool::SpareCores(4))),
       workers_(ownWorkers_.get()) {}
 
 Mixer::Mixer(WorkerPool& workers) : workers_(&workers) {}
