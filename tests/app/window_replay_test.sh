@@ -18,22 +18,15 @@ sed 's/^version .*/version 0.0.1/' "$replay" >"$dir/foreign.replay"
 
 xvfb-run -a -s "-screen 0 540x960x24" bash -c '
   set -eu
+  source "$window_functions"
   bin=$0 dir=$1 replay=$2
   "$bin" --replay "$replay" --store "$dir/store.sqlite3" --dump "$dir/end.json" \
     >"$dir/out.txt" 2>&1 &
   pid=$!
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --name "^Gemtide$" 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.05
-  done
+  wid=$(find_window Gemtide)
   [ -n "$wid" ] || { echo "no window appeared"; cat "$dir/out.txt"; kill $pid; exit 1; }
   # Its log goes where the player'"'"'s would, beside the store named.
-  for _ in $(seq 400); do
-    grep -q "first frame shown" "$dir/gemtide.log" 2>/dev/null && break
-    sleep 0.05
-  done
+  wait_first_frame "$dir/gemtide.log"
   sleep 0.5
   xdotool key --window "$wid" space
   sleep 0.5

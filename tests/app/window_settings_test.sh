@@ -13,14 +13,8 @@ fail() { echo "window settings test: $*" >&2; exit 1; }
 
 xvfb-run -a -s "-screen 0 800x1000x24" bash -c '
   set -eu
+  source "$window_functions"
   bin=$0 dir=$1
-  # The first window named $1 within five seconds, or nothing.
-  find_window() {
-    for _ in $(seq 100); do
-      xdotool search --name "^$1$" 2>/dev/null | head -n 1 | grep . && return
-      sleep 0.05
-    done
-  }
   # Starts a run named $1 and waits for its window and its first frame; sets wid and pid.
   start() {
     local shown
@@ -30,12 +24,8 @@ xvfb-run -a -s "-screen 0 800x1000x24" bash -c '
     pid=$!
     wid=$(find_window Gemtide)
     [ -n "$wid" ] || { echo "no window appeared"; cat "$dir/$1.txt"; kill $pid; exit 1; }
-    # The log beside the store says when the first frame was shown (a sanitizer build is slow).
-    for _ in $(seq 400); do
-      [ "$(grep -c "first frame shown" "$dir/gemtide.log" 2>/dev/null || true)" \
-        -gt "${shown:-0}" ] && break
-      sleep 0.05
-    done
+    # The log beside the store says when the first frame was shown.
+    wait_first_frame "$dir/gemtide.log" "${shown:-0}"
     sleep 1
   }
   geometry() { xdotool getwindowgeometry "$wid" | sed -n "s/.*Geometry: //p"; }
@@ -46,9 +36,17 @@ xvfb-run -a -s "-screen 0 800x1000x24" bash -c '
   xdotool key --window "$wid" F11
   sleep 0.5
   xdotool key --window "$wid" F11
-  sleep 0.5
+  # The window comes back at its size at once; a slow machine may show the picture drawn for
+  # it some frames later, so the screen is read until the night background is where the
+  # restored window starts (the checks below say what was wrong after 10 s).
+  for _ in $(seq 40); do
+    sleep 0.25
+    import -window root "$dir/restored.png"
+    picture="$dir/restored.png"
+    read -r r g b <<<"$(pixel 134 260)"
+    [ "$r" -gt 20 ] && [ "$b" -gt 80 ] && break
+  done
   geometry >"$dir/restored.txt"
-  import -window root "$dir/restored.png"
   xdotool key --window "$wid" m
   sleep 4  # the countdown is over: the round is in play
   display -geometry 80x80+0+0 -title elsewhere "$dir/other.png" &

@@ -8,21 +8,14 @@ source "$(dirname "$0")/window_env.sh"
 
 xvfb-run -a -s "-screen 0 540x960x24" bash -c '
   set -eu
+  source "$window_functions"
   "$0" --scene Game --store "$1/store.sqlite3" --frames 3600 --seed 3 --trace "$1/trace.jsonl" \
     >"$1/out.txt" 2>&1 &
   pid=$!
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --name "^Gemtide$" 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.05
-  done
+  wid=$(find_window Gemtide)
   [ -n "$wid" ] || { echo "no window appeared"; cat "$1/out.txt"; kill $pid; exit 1; }
-  # A sanitizer build starts slowly: wait for the first frame, then for the gems to land.
-  for _ in $(seq 400); do
-    grep -q "first frame shown" "$1/trace.jsonl" 2>/dev/null && break
-    sleep 0.05
-  done
+  # The first frame (the log beside the store says so), then the gems landing.
+  wait_first_frame "$1/gemtide.log"
   sleep 1
   xdotool mousemove --window "$wid" 150 700 click 1
   sleep 0.4
