@@ -6,15 +6,17 @@
 
 namespace gemtide {
 
-void TintPixels(std::span<uint32_t> pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+void TintPixels(std::span<const uint32_t> from, std::span<uint32_t> to, uint8_t r, uint8_t g,
+                uint8_t b, uint8_t a) {
   const uint32_t tr = r, tg = g, tb = b, ta = a;
   // Plain arithmetic on each pixel, which the compiler vectorises.
-  for (uint32_t& pixel : pixels) {
+  for (size_t i = 0; i < from.size(); ++i) {
+    const uint32_t pixel = from[i];
     const uint32_t pa = (pixel >> 24) * ta / 255;
     const uint32_t pr = ((pixel >> 16) & 0xff) * tr / 255;
     const uint32_t pg = ((pixel >> 8) & 0xff) * tg / 255;
     const uint32_t pb = (pixel & 0xff) * tb / 255;
-    pixel = pa << 24 | pr << 16 | pg << 8 | pb;
+    to[i] = pa << 24 | pr << 16 | pg << 8 | pb;
   }
 }
 
@@ -24,46 +26,63 @@ TintedCopies::~TintedCopies() {
 
 SDL_Texture* TintedCopies::Get(SDL_Texture* source, TextureId id, int width, int height, Tint tint,
                                Part part) {
-  for (Copy& copy : copies_)
-    if (copy.id == id && copy.part == part && copy.width == width && copy.height == height &&
-        copy.tint == tint) {
+  Copy* retint = nullptr;
+  for (Copy& copy : copies_) {
+    if (copy.id != id || copy.part != part || copy.width != width || copy.height != height)
+      continue;
+    if (copy.tint == tint) {
       copy.used = true;
       return copy.texture;
     }
-  SDL_Texture* copy =
+    if (!copy.used) retint = &copy;
+  }
+  if (retint) {
+    if (!ApplyTint(*retint, tint)) return nullptr;
+    retint->used = true;
+    return retint->texture;
+  }
+  Copy copy{id, part, width, height, tint, nullptr, true, {}};
+  copy.texture =
       SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  if (!copy) return nullptr;
-  if (!Fill(copy, source, part, width, height, tint)) {
-    SDL_DestroyTexture(copy);
+  if (!copy.texture) return nullptr;
+  if (!ReadPlain(source, copy) || !ApplyTint(copy, tint)) {
+    SDL_DestroyTexture(copy.texture);
     return nullptr;
   }
-  SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
-  copies_.push_back({id, part, width, height, tint, copy, true});
-  return copy;
+  SDL_SetTextureBlendMode(copy.texture, SDL_BLENDMODE_BLEND);
+  copies_.push_back(std::move(copy));
+  return copies_.back().texture;
 }
 
-bool TintedCopies::Fill(SDL_Texture* copy, SDL_Texture* source, const Part& part, int width,
-                        int height, Tint tint) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(copy, nullptr, &pixels, &pitch) != 0) return false;
-  // Read back from the scratch target, then tinted where it lies.
+// The source's part stretched to the copy's size, read back from the scratch target.
+bool TintedCopies::ReadPlain(SDL_Texture* source, Copy& copy) {
+  copy.plain.resize(static_cast<size_t>(copy.width) * copy.height);
   SDL_Texture* target = SDL_GetRenderTarget(sdl_);
   // Switching targets forgets a texture target's clip: it is put back as it was.
   SDL_Rect clip;
   SDL_RenderGetClipRect(sdl_, &clip);
   const bool clipped = SDL_RenderIsClipEnabled(sdl_);
-  const SDL_Rect area{0, 0, width, height};
-  const bool made = Stretch(source, part, width, height) &&
-                    SDL_RenderReadPixels(sdl_, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+  const SDL_Rect area{0, 0, copy.width, copy.height};
+  const bool made = Stretch(source, copy.part, copy.width, copy.height) &&
+                    SDL_RenderReadPixels(sdl_, &area, SDL_PIXELFORMAT_ARGB8888, copy.plain.data(),
+                                         copy.width * 4) == 0;
   SDL_SetRenderTarget(sdl_, target);
   SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
-  for (int y = 0; made && y < height; ++y)
-    TintPixels({reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch),
-                static_cast<size_t>(width)},
-               tint.r, tint.g, tint.b, tint.a);
-  SDL_UnlockTexture(copy);
   return made;
+}
+
+bool TintedCopies::ApplyTint(Copy& copy, Tint tint) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(copy.texture, nullptr, &pixels, &pitch) != 0) return false;
+  const size_t width = static_cast<size_t>(copy.width);
+  for (int y = 0; y < copy.height; ++y)
+    TintPixels({copy.plain.data() + y * width, width},
+               {reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch), width},
+               tint.r, tint.g, tint.b, tint.a);
+  SDL_UnlockTexture(copy.texture);
+  copy.tint = tint;
+  return true;
 }
 
 // Draws the source's part, unmodulated and unblended, over the scratch's top left width x

@@ -18,9 +18,10 @@ struct SDL_Texture;
 
 namespace gemtide {
 
-// Multiplies each ARGB8888 pixel's channels by the tint's (255: unchanged), truncating as
-// SDL's modulation does.
-void TintPixels(std::span<uint32_t> pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// Each ARGB8888 pixel of `from` with its channels multiplied by the tint's (255: unchanged),
+// truncating as SDL's modulation does, into `to` (as long; it may be `from` itself).
+void TintPixels(std::span<const uint32_t> from, std::span<uint32_t> to, uint8_t r, uint8_t g,
+                uint8_t b, uint8_t a);
 
 class TintedCopies {
  public:
@@ -42,7 +43,10 @@ class TintedCopies {
 
   // `part` of `source` (whose id is `id`) at width x height pixels with `tint` multiplied in,
   // to blend unmodulated; made now unless it was asked for since the last EndFrame but one.
-  // Nullptr when SDL cannot make it. SDL's target, its clip and the source's modulation stay.
+  // A copy of the same part and size not yet asked for in this frame takes the new tint in
+  // place (a label fading in or out changes its alpha every frame), from the untinted pixels
+  // it keeps. Nullptr when SDL cannot make it. SDL's target, its clip and the source's
+  // modulation stay.
   SDL_Texture* Get(SDL_Texture* source, TextureId id, int width, int height, Tint tint,
                    Part part = {});
   // Lets go of the copies not asked for since the last EndFrame.
@@ -58,10 +62,11 @@ class TintedCopies {
     int width, height;
     Tint tint;
     SDL_Texture* texture;
-    bool used;  // asked for since the last EndFrame
+    bool used;                    // asked for since the last EndFrame
+    std::vector<uint32_t> plain;  // the part at the copy's size, untinted, row after row
   };
-  bool Fill(SDL_Texture* copy, SDL_Texture* source, const Part& part, int width, int height,
-            Tint tint);
+  bool ReadPlain(SDL_Texture* source, Copy& copy);
+  static bool ApplyTint(Copy& copy, Tint tint);
   bool Stretch(SDL_Texture* source, const Part& part, int width, int height);
 
   SDL_Renderer* sdl_;

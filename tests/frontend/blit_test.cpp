@@ -34,7 +34,7 @@ TEST(TintPixelsTest, MultipliesEachChannelTruncatingAsSdlModulates) {
   for (const Case& c : cases) {
     // Long enough that a vectorised body and its remainder both run.
     std::vector<uint32_t> pixels(37, c.pixel);
-    TintPixels(pixels, c.r, c.g, c.b, c.a);
+    TintPixels(pixels, pixels, c.r, c.g, c.b, c.a);
     for (const uint32_t pixel : pixels) EXPECT_EQ(pixel, c.expected) << std::hex << c.pixel;
   }
 }
@@ -189,6 +189,36 @@ TEST_F(TintedCopiesTest, ACopyIsKeptWhileAskedForEachFrameAndLetGoAfterAFrameWit
   ASSERT_NE(copies.Get(source_, kId, 20, 10, {255, 255, 255, 100}), nullptr);
   copies.Release();
   EXPECT_EQ(copies.Count(), 0u);
+}
+
+// A fading label asks for a new alpha every frame: its copy takes it in place, and draws what
+// SDL draws with that alpha. Two tints of one picture in a frame keep a copy each.
+TEST_F(TintedCopiesTest, ACopyTakesANewTintInPlaceOnlyWhenNotAskedForInTheFrame) {
+  TintedCopies copies(offscreen_.sdl);
+  SDL_Texture* copy = copies.Get(source_, kId, 20, 10, {255, 255, 255, 200});
+  ASSERT_NE(copy, nullptr);
+  copies.EndFrame();
+  const SDL_Rect at{5, 7, 20, 10};
+  for (const TintedCopies::Tint tint :
+       {TintedCopies::Tint{255, 255, 255, 120}, TintedCopies::Tint{40, 200, 90, 255}}) {
+    Clear();
+    SDL_SetTextureColorMod(source_, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(source_, tint.a);
+    SDL_RenderCopy(offscreen_.sdl, source_, nullptr, &at);
+    const std::vector<uint32_t> sdl = Pixels();
+    Clear();
+    EXPECT_EQ(copies.Get(source_, kId, 20, 10, tint), copy);
+    SDL_RenderCopy(offscreen_.sdl, copy, nullptr, &at);
+    ExpectNear(Pixels(), sdl, 3);
+    copies.EndFrame();
+  }
+  EXPECT_EQ(copies.Get(source_, kId, 20, 10, {40, 200, 90, 255}), copy);
+  SDL_Texture* other = copies.Get(source_, kId, 20, 10, {255, 255, 255, 60});
+  EXPECT_NE(other, copy);
+  copies.EndFrame();
+  EXPECT_EQ(copies.Get(source_, kId, 20, 10, {40, 200, 90, 255}), copy);
+  EXPECT_EQ(copies.Get(source_, kId, 20, 10, {255, 255, 255, 60}), other);
+  EXPECT_EQ(copies.Count(), 2u);
 }
 
 }  // namespace
