@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/replay_file.h"
@@ -96,6 +98,21 @@ TEST(ReplayRecorderTest, TheSecondRoundStartsWhereTheFirstLeftOff) {
     EXPECT_EQ(replays[1].events[i].frame, replays[0].events[i].frame);
 }
 
+// The one replay that `folder` holds; none, the failure said, when it holds another count.
+std::optional<Replay> OnlyReplay(const fs::path& folder) {
+  const std::vector<fs::path> files = Files(folder);
+  if (files.size() != 1) {
+    ADD_FAILURE() << folder << " holds " << files.size() << " files, not one replay";
+    return std::nullopt;
+  }
+  Result<Replay> replay = LoadReplay(files[0]);
+  if (!replay) {
+    ADD_FAILURE() << replay.error().message;
+    return std::nullopt;
+  }
+  return std::move(*replay);
+}
+
 // The player quits with the back key in the frame after the score board came up: the round is
 // kept all the same, whole, as a headless run of the same presses keeps it.
 TEST(ReplayRecorderTest, TheWindowKeepsTheRoundOfAPlayerWhoQuitsAtItsScoreBoard) {
@@ -107,19 +124,15 @@ TEST(ReplayRecorderTest, TheWindowKeepsTheRoundOfAPlayerWhoQuitsAtItsScoreBoard)
       RunProgram("--headless " + round + "--frames 2000 --store h.sqlite3 --record-replays h", dir,
                  OwnPlayerFolders(dir));
   ASSERT_EQ(headless.status, 0) << headless.err;
-  const std::vector<fs::path> reference = Files(dir / "h");
-  ASSERT_EQ(reference.size(), 1u);
-  Result<Replay> expected = LoadReplay(reference[0]);
-  ASSERT_TRUE(expected) << expected.error().message;
+  const std::optional<Replay> expected = OnlyReplay(dir / "h");
+  ASSERT_TRUE(expected);
   ASSERT_EQ(expected->end, Replay::End::ScoreBoard);
 
   std::ofstream(dir / "in.txt", std::ios::app) << expected->frames << " escape\n";
   const ProgramRun window = RunProgram(round + "--store w.sqlite3", dir, OwnPlayerFolders(dir));
   ASSERT_EQ(window.status, 0) << window.err;
-  const std::vector<fs::path> kept = Files(dir / "data");
-  ASSERT_EQ(kept.size(), 1u);
-  Result<Replay> replay = LoadReplay(kept[0]);
-  ASSERT_TRUE(replay) << replay.error().message;
+  const std::optional<Replay> replay = OnlyReplay(dir / "data");
+  ASSERT_TRUE(replay);
   EXPECT_EQ(replay->end, Replay::End::ScoreBoard);
   EXPECT_EQ(replay->frames, expected->frames);
   EXPECT_EQ(replay->score, expected->score);
