@@ -11,36 +11,15 @@
 
 #include "support/fake_environment.h"
 #include "support/program.h"
+#include "support/replay_sample.h"
 
 namespace gemtide {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FreshFolder;
-
-Replay Sample() {
-  Replay r;
-  r.version = "1.2.3";
-  r.scene = "MainMenu";
-  r.sceneHash = "00ff00ff00ff00ff";
-  r.seed = 18446744073709551615ull;
-  r.developer = true;
-  r.sets = {"Main._timerCoef=10", "Main._Label=two words"};
-  r.stored = {{"HighLevel", 3}, {"HighScore", 1200}, {"Tutorial", 1}};
-  r.adverts = {{0, true}, {400, false}};
-  r.date = "2025-01-31T18:04:05Z";
-  r.roundStart = 26;
-  r.end = Replay::End::SceneLeft;
-  r.score = 1234;
-  r.level = 2;
-  r.frames = 5000;
-  r.events = {{17, ScriptEvent::Kind::Tap, {0.1f, -3.3333333f}, {}},
-              {30, ScriptEvent::Kind::TapPixels, {270, 38.399998f}, {}},
-              {30, ScriptEvent::Kind::Key, {}, Key::P},
-              {31, ScriptEvent::Kind::Escape, {}, {}},
-              {4999, ScriptEvent::Kind::Key, {}, Key::Tab}};
-  return r;
-}
+using testing::SampleReplay;
+using testing::SampleRound;
 
 void ExpectSame(const Replay& a, const Replay& b) {
   EXPECT_EQ(a.version, b.version);
@@ -69,7 +48,7 @@ void ExpectSame(const Replay& a, const Replay& b) {
 }
 
 TEST(ReplayFileTest, FormatThenParseGivesTheSameReplay) {
-  const Replay sample = Sample();
+  const Replay sample = SampleReplay();
   const std::string text = FormatReplay(sample);
   Result<Replay> parsed = ParseReplay(text, "r.replay");
   ASSERT_TRUE(parsed) << parsed.error().message;
@@ -79,7 +58,7 @@ TEST(ReplayFileTest, FormatThenParseGivesTheSameReplay) {
 
 // The sample's text with `from` replaced by `to` (which must be there).
 std::string Edited(const std::string& from, const std::string& to) {
-  std::string text = FormatReplay(Sample());
+  std::string text = FormatReplay(SampleReplay());
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
@@ -87,7 +66,7 @@ std::string Edited(const std::string& from, const std::string& to) {
 
 // The sample's text up to the line that starts with `word`.
 std::string Cut(const std::string& word) {
-  const std::string text = FormatReplay(Sample());
+  const std::string text = FormatReplay(SampleReplay());
   return text.substr(0, text.find("\n" + word) + 1);
 }
 
@@ -190,16 +169,6 @@ TEST(ReplayFileTest, TheFolderIsThePlayersDataFolders) {
   EXPECT_EQ(ReplayFolder(env.Get()), fs::path("/data/gemtide/replays"));
 }
 
-// A replay of `score` that ended at `minute` past a fixed hour.
-Replay Round(int64_t score, int minute) {
-  Replay r = Sample();
-  r.score = score;
-  char date[32];
-  std::snprintf(date, sizeof date, "2025-02-01T%02d:%02d:00Z", 10 + minute / 60, minute % 60);
-  r.date = date;
-  return r;
-}
-
 std::set<std::string> Dates(const fs::path& folder) {
   std::set<std::string> dates;
   for (const fs::directory_entry& file : fs::directory_iterator(folder))
@@ -211,20 +180,20 @@ TEST(ReplayFolderTest, KeepsTheMostRecentAndTheBest) {
   const fs::path folder = FreshFolder("replay-folder") / "replays";  // made by the first save
   // 70 rounds: the first ten score highest, then each scores less than the one before.
   for (int minute = 0; minute < 70; ++minute) {
-    const Status saved = SaveReplay(folder, Round(10000 - minute, minute));
+    const Status saved = SaveReplay(folder, SampleRound(10000 - minute, minute));
     ASSERT_TRUE(saved) << saved.message();
   }
   // A damaged replay, and a file that is none, are left as they are.
   std::ofstream(folder / "damaged.replay") << "gemtide replay 1\nscore 99999999\n";
   std::ofstream(folder / "notes.txt") << "mine";
-  ASSERT_TRUE(SaveReplay(folder, Round(1, 70)));
+  ASSERT_TRUE(SaveReplay(folder, SampleRound(1, 70)));
 
   const std::set<std::string> dates = Dates(folder);
   EXPECT_EQ(dates.size(), kKeptRecentReplays + kKeptBestReplays);
   for (int minute = 0; minute <= 70; ++minute) {
     const bool recent = minute > 70 - static_cast<int>(kKeptRecentReplays);
     const bool best = minute < static_cast<int>(kKeptBestReplays);
-    EXPECT_EQ(dates.count(Round(0, minute).date), recent || best ? 1u : 0u) << minute;
+    EXPECT_EQ(dates.count(SampleRound(0, minute).date), recent || best ? 1u : 0u) << minute;
   }
   EXPECT_TRUE(fs::exists(folder / "damaged.replay"));
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
@@ -237,19 +206,19 @@ TEST(ReplayFolderTest, KeepsTheMostRecentAndTheBest) {
   EXPECT_EQ(best[0].score, 10000);
   EXPECT_EQ(best[1].score, 9999);
   EXPECT_EQ(best[2].score, 9998);
-  EXPECT_EQ(best[0].date, Round(0, 0).date);
+  EXPECT_EQ(best[0].date, SampleRound(0, 0).date);
   EXPECT_EQ(best[0].level, 2);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("damaged.replay:"), std::string::npos) << warnings[0];
 
   const std::optional<fs::path> last = LastReplay(folder);
   ASSERT_TRUE(last);
-  EXPECT_EQ(LoadReplay(*last)->date, Round(0, 70).date);
+  EXPECT_EQ(LoadReplay(*last)->date, SampleRound(0, 70).date);
 }
 
 TEST(ReplayFolderTest, RoundsEndingInOneSecondEachKeepTheirFile) {
   const fs::path folder = FreshFolder("replay-same-second");
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(SaveReplay(folder, Round(500, 0)));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(SaveReplay(folder, SampleRound(500, 0)));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
   EXPECT_EQ(BestReplays(folder, 10).size(), 3u);
 }
@@ -270,14 +239,14 @@ TEST(ReplayFolderTest, RefusesWhatItCouldNotReadBack) {
              for (uint64_t f = 0; f < 300000; ++f)
                r.events.push_back({f, ScriptEvent::Kind::Tap, {1.25f, 2.5f}, {}});
            }}) {
-    Replay r = Sample();
+    Replay r = SampleReplay();
     damage(r);
     EXPECT_FALSE(SaveReplay(folder, r));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0);
   const fs::path file = folder / "a-file";
   std::ofstream(file) << "x";
-  EXPECT_FALSE(SaveReplay(file / "replays", Sample()));
+  EXPECT_FALSE(SaveReplay(file / "replays", SampleReplay()));
 }
 
 }  // namespace
