@@ -1,4 +1,4 @@
-// Store costs: reads from the in-memory copy (twice a frame) and durable writes (end of a round).
+// Store costs: reads from the in-memory copy (twice a frame) and writes (end of a round).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -59,7 +59,7 @@ void BM_StoreGetAbsent(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreGetAbsent);
 
-// One committed, synced write per iteration: the figure depends on the disk.
+// One committed write per iteration, which syncs nothing: the figure depends on the disk less.
 void BM_StoreSet(benchmark::State& state) {
   StoreFile file;
   if (!file.error().empty()) return state.SkipWithError(file.error().c_str());

@@ -295,12 +295,23 @@ StatementPtr Prepare(sqlite3* db, const char* sql) {
 // or "".
 std::string SetUp(sqlite3* db, bool create) {
   for (int waited = 0;; waited += kSetUpRetryMs) {
-    // WAL with FULL sync: a commit is on disk when it returns, and costs one fsync.
-    if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
-                     nullptr) == SQLITE_OK &&
-        (!create ||
-         sqlite3_exec(db, kCreateSchema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)) {
-      return "";
+    // A commit is in the write-ahead log when it returns, which no kill can undo, and waits for
+    // no sync: one can take a tenth of a second on a busy disk, and a save is made inside a
+    // frame. The log is synced by the checkpoints, made only here and when the store closes, and
+    // once when a commit starts it afresh (its header, which SQLite syncs so that a power loss
+    // cannot revive what an earlier log held).
+    if (sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                     "PRAGMA wal_autocheckpoint = 0;",
+                     nullptr, nullptr, nullptr) == SQLITE_OK) {
+      // What a killed run left in the log is made durable now. Best effort: it stays in the log
+      // either way, and another copy of the game may be writing. Before our table is made, so
+      // that the log its commit starts is there for the run's saves to go on.
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (!create ||
+          sqlite3_exec(db, kCreateSchema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        return "";
+      }
     }
     const int code = sqlite3_errcode(db) & 0xff;
     std::string reason = Reason(db);

@@ -1,9 +1,13 @@
 // The persistent integer store: one SQLite file per player.
 //
 // Reads come from an in-memory copy kept in step with every write. Every write is committed
-// durably (WAL, synchronous=FULL) before Set returns, or, inside a Batch, before the batch
-// ends. Keys and values always travel as bound parameters. A file that is not a healthy store
-// is moved aside, never overwritten.
+// before Set returns, or, inside a Batch, before the batch ends: atomically, into the file's
+// write-ahead log, so that it survives the game being killed at any moment. The log is made
+// durable when a store opens (what a killed run left) and when it closes, so that only a power
+// loss or a crash of the system may lose the commits made since. A commit waits for no sync to
+// the disk, except the first into a new log (a run's first save, once the store was closed or
+// its log checkpointed), which syncs the log's header. Keys and values always travel as bound
+// parameters. A file that is not a healthy store is moved aside, never overwritten.
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,8 @@ grep -q '"event":"scene"' "$dir/trace.jsonl" || fail "the scene never started"
 grep -q '"event":"quit"' "$dir/trace.jsonl" || fail "Escape did not quit"
 # The press dismissed the tutorial panel: the game stored that it has been seen.
 grep -q '"key":"Tutorial"' "$dir/trace.jsonl" || fail "the press did not reach the game"
+# Quitting closed the store, which checkpoints its log into the file and removes it.
+[ ! -e "$dir/store.sqlite3-wal" ] || fail "quitting left the store's log behind"
 # Not blank: the picture varies.
 spread=$(/usr/bin/convert "$dir/screen.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
 awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the picture is flat (deviation $spread)"
