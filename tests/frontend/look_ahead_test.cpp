@@ -3,6 +3,7 @@
 #include "frontend/look_ahead.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -113,6 +114,12 @@ class LookAheadTest : public testing::FrontendTest {
     return files;
   }
 
+  static ino_t FileNumber(const fs::path& path) {
+    struct stat about {};
+    EXPECT_EQ(::stat(path.c_str(), &about), 0) << path;
+    return about.st_ino;
+  }
+
   static constexpr float kViewHeight = 960;  // 60 pixels a unit for a camera 8 units half high
   Log log_;
   testing::OffscreenRenderer offscreen_;
@@ -151,12 +158,21 @@ TEST_F(LookAheadTest, TheNextScenesArtIsOnDiskAndItsLabelsMadeBeforeItsFirstFram
   Result<SvgArt> panel = LoadSvgArt(AssetFolder() / "panel-tutorial.svg");
   ASSERT_TRUE(panel.ok());
   ASSERT_EQ(panel->natural.surface->w, 450);
-  for (int i = 0; i < 5000 && !disk_->Peek(panel->svg, 360); ++i)
+  // Each of the three pictures is kept at its own size when it is loaded, and at the size it
+  // is shown by the look-ahead's one worker, in the order asked: the panel's is only the first
+  // of those, and the other two land while the panel is read, so all are waited for.
+  constexpr size_t kKept = 6;
+  for (const Clock::time_point end = Clock::now() + std::chrono::seconds(20);
+       FilesKept() < kKept && Clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(FilesKept(), kKept);
   EXPECT_TRUE(disk_->Peek(panel->svg, 360)) << "at the width its first draw asks for";
-  const size_t kept = FilesKept();
+  // Kept again, a file is a new one renamed over the old.
+  const ino_t panelFile = FileNumber(disk_->FileFor(panel->svg, 360));
   EXPECT_TRUE(sprites_->Get("panel-tutorial", 360, 240).texture);
-  EXPECT_EQ(FilesKept(), kept) << "read from disk, not drawn and kept again";
+  EXPECT_EQ(FileNumber(disk_->FileFor(panel->svg, 360)), panelFile)
+      << "read from disk, not drawn and kept again";
+  EXPECT_EQ(FilesKept(), kKept) << "nor drawn at another width";
   const float pixels = 40 * TextLabel{}.characterSize * 60 * 3;
   EXPECT_NE(texts_->Get("HELLO", true, TextAlign::Center, pixels), nullptr);
   EXPECT_NE(texts_->Get("HELLO", true, TextAlign::Center, pixels, 0.1f), nullptr);
