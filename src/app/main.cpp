@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "app/run.h"
 
 int main(int argc, char** argv) {
+  // The game reads no typed text, but opening X's input method parses the locale's whole
+  // compose table, a fifth of the window's start-up: an empty one serves, unless the player
+  // named their own.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   // glibc gives each thread that allocates an arena of its own; the art workers' arenas kept
   // some 10 MB of freed rasters resident, and outlive the workers, which end when idle. The
   // workers allocate a few large rasters each, so one arena costs them no measurable time.

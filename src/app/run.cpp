@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ads/house_ads.h"
 #include "app/ad_settings.h"
@@ -157,6 +158,26 @@ Result<Replay> RunFacts(const std::string& firstScene, const EngineConfig& confi
   return run;
 }
 
+// A window makes ahead what the scenes it can switch to will show (the scene files read again
+// on a worker, as they were checked at the start).
+void StartLookAhead(const EngineConfig& config, Session& s) {
+  s.lookAhead = std::make_unique<LookAhead>();
+  LookAhead* lookAhead = s.lookAhead.get();
+  const BehaviourRegistry& registry = s.engine->registry;
+  s.engine->AddSceneListener([lookAhead, &registry, folder = config.sceneFolder,
+                              overrides = config.overrides](const SceneData& scene) {
+    lookAhead->SceneStarted(scene, [&registry, folder, overrides, next = ScenesReachedFrom(scene),
+                                    current = scene.name] {
+      std::vector<SceneData> loaded;
+      for (const std::string& name : next)
+        if (name != current)
+          if (Result<SceneData> data = LoadScene(folder, name, registry, overrides))
+            loaded.push_back(std::move(*data));
+      return loaded;
+    });
+  });
+}
+
 }  // namespace
 
 std::optional<int> OpenSession(const Options& options, Session& s, const Replay* replay) {
@@ -220,6 +241,7 @@ std::optional<int> OpenSession(const Options& options, Session& s, const Replay*
     if (s.recorder && !options.bot && options.input.empty())
       s.scoreBoardWatch.emplace(Camera{}.screen);
   }
+  if (!options.headless) StartLookAhead(config, s);
   ApplyFirstSettings(s, s.saved.settings);
   return std::nullopt;
 }

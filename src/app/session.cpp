@@ -24,6 +24,10 @@ constexpr int kBrokenInvariant = 3;
 
 using Clock = std::chrono::steady_clock;
 
+// What a frame's wait for the next is left untouched by what is made ahead: room for the
+// longest label to be made past its deadline.
+constexpr double kLookAheadMargin = 0.004;
+
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -120,14 +124,15 @@ void Show(Session& s, const FramePacer& pacer, Clock::time_point started, Clock:
     s.view->Present();
     shown = Clock::now();
   }
-  if (s.mixer) s.mixer->MakeHeldClips();  // a picture without sound in tests
-  if (frameTimes)
-    frameTimes->Shown(Seconds(shown - started), Seconds(drawn - woke) + Seconds(shown - presenting),
-                      changed);
+  // Said before the sounds are started: what follows the first frame is not the start's.
   if (!std::exchange(s.shownFirst, true)) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(shown - started);
     s.log.Line("first frame shown " + std::to_string(ms.count()) + " ms after start");
   }
+  if (s.mixer) s.mixer->MakeHeldClips();  // a picture without sound in tests
+  if (frameTimes)
+    frameTimes->Shown(Seconds(shown - started), Seconds(drawn - woke) + Seconds(shown - presenting),
+                      changed);
 }
 
 // Whether the screenshot asked for was taken and saved.
@@ -234,7 +239,14 @@ Status RunWindow(const Options& options, Session& s, Clock::time_point started) 
       for (int n = FramesDue(s); n > 0 && !Done(options, s); --n) RunFrame(options, s);
     // The picture changes only with the simulation: drawing it again would only cost time.
     if (pacer.steps() > 0) Show(s, pacer, started, woke, frameTimes);
-    const double ahead = pacer.SleepBeforeNextWake(Seconds(Clock::now() - started));
+    double ahead = pacer.SleepBeforeNextWake(Seconds(Clock::now() - started));
+    if (s.lookAhead && ahead > kLookAheadMargin && s.engine->framesRun() > 0) {
+      s.lookAhead->Use(s.engine->world, s.engine->camera, s.view->Mapping().ViewSize().y,
+                       s.engine->framesRun(), s.view->sprites(), s.view->texts(),
+                       Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(ahead - kLookAheadMargin)));
+      ahead = pacer.SleepBeforeNextWake(Seconds(Clock::now() - started));
+    }
     if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
   }
   Remember(s);  // the window's size as the player left it

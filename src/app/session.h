@@ -21,6 +21,7 @@
 #include "app/settings_panel.h"
 #include "app/store_notice.h"
 #include "app/trace.h"
+#include "frontend/look_ahead.h"
 #include "frontend/mixer.h"
 #include "frontend/view.h"
 #include "game/invariants.h"
@@ -42,9 +43,10 @@ struct Session {
   std::unique_ptr<InputSource> input;  // chosen once, when the run opens
   std::optional<InvariantChecker> checker;
   std::optional<StoreNotice> notice;
-  std::unique_ptr<View> view;          // in the window, or headless for a screenshot
-  std::unique_ptr<Mixer> mixer;        // in the window only
-  std::optional<SettingsPanel> panel;  // over every scene, wherever there is a view
+  std::unique_ptr<View> view;            // in the window, or headless for a screenshot
+  std::unique_ptr<Mixer> mixer;          // in the window only
+  std::unique_ptr<LookAhead> lookAhead;  // in the window only; before the view goes
+  std::optional<SettingsPanel> panel;    // over every scene, wherever there is a view
   // The player's window only: the score board's offer to watch the round, and the round asked
   // to be watched from it.
   std::optional<ScoreBoardWatch> scoreBoardWatch;

@@ -108,6 +108,13 @@ Result<Raster> ArtDiskCache::Rasterise(const std::string& svg, int width) {
   return raster;
 }
 
+bool ArtDiskCache::Ensure(const std::string& svg, int width) {
+  if (!writable_) return false;
+  if (Peek(svg, width)) return true;
+  Result<Raster> raster = RasteriseSvg(svg, width);
+  return raster && Keep(svg, width, *raster);
+}
+
 std::optional<ArtDiskCache::Size> ArtDiskCache::Peek(const std::string& svg, int width) const {
   FilePtr file(std::fopen(FileFor(svg, width).c_str(), "rb"));
   if (!file) return std::nullopt;

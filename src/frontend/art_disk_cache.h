@@ -32,6 +32,9 @@ class ArtDiskCache {
     int width = 0, height = 0;
   };
   std::optional<Size> Peek(const std::string& svg, int width) const;
+  // Makes sure a file is kept for `svg` at `width`, rasterising it when there is none, so that
+  // its first draw reads it: false when none could be kept. A file kept already is not read.
+  bool Ensure(const std::string& svg, int width);
   // Keeps a raster made of `svg` at `width`; false when it could not be written.
   bool Keep(const std::string& svg, int width, const Raster& raster);
   // The kept raster, or nothing when there is none or it was damaged (then it is removed).

@@ -82,7 +82,8 @@ void Mixer::ChunkDeleter::operator()(Mix_Chunk* chunk) const {
 }
 
 Mixer::Mixer()
-    : ownWorkers_(std::make_unique<WorkerPool>(WorkerPool::SpareCores(4))),
+    : ownWorkers_(std::make_unique<WorkerPool>(WorkerPool::SpareCores(4), WorkerPool::kIdle,
+                                               WorkerPool::Priority::Background)),
       workers_(ownWorkers_.get()) {}
 
 Mixer::Mixer(WorkerPool& workers) : workers_(&workers) {}

@@ -27,7 +27,8 @@ namespace gemtide {
 
 class Mixer {
  public:
-  // Clips are made on threads of the mixer's own, or on `workers`, which must outlive it.
+  // Clips are made on threads of the mixer's own, in the background (a frame never waits for
+  // them), or on `workers`, which must outlive it.
   Mixer();
   explicit Mixer(WorkerPool& workers);
   ~Mixer();

@@ -43,12 +43,7 @@ SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, floa
     return {.texture = {}, .opaque = false, .pending = true};
   Asset& asset = Load(name);
   if (asset.svg.empty()) return {};
-  // Shrinking art (a particle fading to nothing) stops at the smallest picture, rather than
-  // making one for every size on its way to zero.
-  const float needed = std::max({width / asset.width, height / asset.height,
-                                 kMinPixels / std::max(asset.width, asset.height)});
-  // The small allowance keeps a size that is exactly a step from rounding up past it.
-  const int step = static_cast<int>(std::ceil(std::log(needed) / std::log(kSizeStep) - 1e-4f));
+  const int step = StepFor(asset, width, height);
   if (auto found = asset.bySize.find(step); found != asset.bySize.end()) {
     found->second.lastDrawn = frame_;
     return {found->second.texture, found->second.opaque};
@@ -56,6 +51,21 @@ SpriteCache::Picture SpriteCache::Get(const std::string& name, float width, floa
   if (resizeAhead_)
     if (std::optional<Picture> picture = ResizeAhead(name, asset, step)) return *picture;
   return Rasterise(name, asset, step);
+}
+
+bool SpriteCache::KeepOnDisk(const std::string& name, float width, float height,
+                             WorkerPool& workers) {
+  if (!disk_ || !(width > 0) || !(height > 0)) return true;
+  if (prefetch_ && !assets_.contains(name) && !prefetch_->Ready(name)) return false;
+  const Asset& asset = Load(name);
+  if (asset.svg.empty()) return true;
+  const int step = StepFor(asset, width, height);
+  if (asset.bySize.contains(step) || asset.making.contains(step)) return true;
+  // What the job captures is its own: the cache may be gone by the time it runs.
+  (void)workers.Submit([disk = disk_, svg = asset.svg, width = WidthAt(asset, step)] {
+    (void)disk->Ensure(svg, width);
+  });
+  return true;
 }
 
 void SpriteCache::EndFrame() {
@@ -112,6 +122,15 @@ SpriteCache::Asset& SpriteCache::Load(const std::string& name) {
   asset.height = static_cast<float>(art->height);
   asset.natural = std::move(art->natural);
   return asset;
+}
+
+int SpriteCache::StepFor(const Asset& asset, float width, float height) {
+  // Shrinking art (a particle fading to nothing) stops at the smallest picture, rather than
+  // making one for every size on its way to zero.
+  const float needed = std::max({width / asset.width, height / asset.height,
+                                 kMinPixels / std::max(asset.width, asset.height)});
+  // The small allowance keeps a size that is exactly a step from rounding up past it.
+  return static_cast<int>(std::ceil(std::log(needed) / std::log(kSizeStep) - 1e-4f));
 }
 
 int SpriteCache::WidthAt(const Asset& asset, int step) {

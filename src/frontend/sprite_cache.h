@@ -17,6 +17,7 @@
 #include "frontend/art_disk_cache.h"
 #include "frontend/svg_art.h"
 #include "frontend/texture_slots.h"
+#include "frontend/worker_pool.h"
 #include "platform/log.h"
 
 struct SDL_Renderer;
@@ -50,6 +51,11 @@ class SpriteCache {
   // ahead is not waited for but marked pending, so a frame can make the rest of its textures
   // meanwhile.
   Picture Get(const std::string& name, float width, float height, Pending pending = Pending::Wait);
+  // Makes sure the disk cache holds the art at the size Get would make for width x height,
+  // rasterising it on `workers` when it does not, so that the frame that first draws it reads
+  // it rather than drawing it. Never waits: false when the drawing is still being loaded (ask
+  // again later). Without a disk cache there is nothing to do.
+  bool KeepOnDisk(const std::string& name, float width, float height, WorkerPool& workers);
   // The texture of a picture handed out, or nullptr once it has been let go.
   SDL_Texture* Resolve(TextureId id) const { return textures_.Resolve(id); }
   // Every texture held, over all sprites and sizes.
@@ -87,6 +93,7 @@ class SpriteCache {
   };
 
   Asset& Load(const std::string& name);
+  static int StepFor(const Asset& asset, float width, float height);
   static int WidthAt(const Asset& asset, int step);  // 0: the drawing's own size
   Picture Rasterise(const std::string& name, Asset& asset, int step);
   std::optional<Picture> ResizeAhead(const std::string& name, Asset& asset, int step);

@@ -1,11 +1,27 @@
 #include "frontend/worker_pool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace gemtide {
 
-WorkerPool::WorkerPool(unsigned threads, std::chrono::milliseconds idle)
-    : most_(threads), idle_(idle) {}
+namespace {
+
+// Linux keeps a niceness per thread. Failing, the worker only keeps its creator's.
+void BeNicer(int by) {
+  const auto self = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int now = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0) (void)::setpriority(PRIO_PROCESS, self, std::min(now + by, 19));
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(unsigned threads, std::chrono::milliseconds idle, Priority priority)
+    : most_(threads), idle_(idle), priority_(priority) {}
 
 WorkerPool::~WorkerPool() {
   // Every thread is told first, so none picks up a job while the others are being joined.
@@ -42,6 +58,7 @@ void WorkerPool::Post(std::function<void()> job) {
 }
 
 void WorkerPool::Work(std::stop_token stop, Worker& self) {
+  if (priority_ == Priority::Background) BeNicer(kNicer);
   std::unique_lock lock(mutex_);
   for (;;) {
     ++waiting_;

@@ -1,7 +1,8 @@
 // A few threads for slow work that needs no window: rasterising art, synthesising sounds.
 // Jobs start in the order posted; each one hands its result back through a future. A thread
 // starts when a job finds none free, and ends when it has waited `idle` without one, so that a
-// game at play holds no threads (nor their stacks) for art made once at the start.
+// game at play holds no threads (nor their stacks) for art made once at the start. Work that no
+// frame waits for runs in the background: on a busy machine a frame takes the core.
 #pragma once
 
 #include <chrono>
@@ -20,8 +21,13 @@ namespace gemtide {
 
 class WorkerPool {
  public:
+  enum class Priority {
+    Normal,      // the submitting thread's: what a frame may wait for
+    Background,  // kNicer than that: what no frame waits for
+  };
   // At most `threads` at once. No threads: each job runs at once, on the thread that submits it.
-  explicit WorkerPool(unsigned threads, std::chrono::milliseconds idle = kIdle);
+  explicit WorkerPool(unsigned threads, std::chrono::milliseconds idle = kIdle,
+                      Priority priority = Priority::Normal);
   // Jobs not started yet are dropped, so whatever waits on them must be gone first; the
   // running ones are finished.
   ~WorkerPool();
@@ -41,6 +47,9 @@ class WorkerPool {
   unsigned Running() const;                   // the threads started and not ended yet
 
   static constexpr std::chrono::milliseconds kIdle{2000};
+  // How much nicer than the submitting thread background workers are: a contended core goes
+  // to the frame about nine times in ten.
+  static constexpr int kNicer = 10;
 
   // One less than the machine's cores, at least one and at most `most`.
   static unsigned SpareCores(unsigned most);
@@ -59,6 +68,7 @@ class WorkerPool {
   std::deque<std::function<void()>> jobs_;
   unsigned most_;
   std::chrono::milliseconds idle_;
+  Priority priority_;
   size_t waiting_ = 0;         // threads waiting for a job
   std::list<Worker> workers_;  // last, so they are stopped before the queue goes
 };

@@ -147,6 +147,30 @@ TEST_F(ArtDiskCacheTest, ADamagedFileIsRemovedAndThePictureMadeAndKeptAgain) {
   }
 }
 
+// Made sure of ahead, a picture is kept once: missing or with a header not ours it is drawn
+// and kept, so a later read gives the picture rasterised; kept already it stays as it was.
+TEST_F(ArtDiskCacheTest, EnsuringAPictureKeepsItWhenNoSoundFileHoldsIt) {
+  Result<Raster> fresh = RasteriseSvg(kRing, 30);
+  ASSERT_TRUE(fresh.ok());
+  ArtDiskCache cache(folder_, "1.0", log_);
+  const fs::path file = cache.FileFor(kRing, 30);
+  ASSERT_TRUE(cache.Ensure(kRing, 30)) << "missing";
+  std::optional<Raster> kept = cache.Find(kRing, 30);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(SamePicture(*kept, *fresh));
+  const auto written = fs::last_write_time(file) - std::chrono::minutes(5);
+  fs::last_write_time(file, written);
+  ASSERT_TRUE(cache.Ensure(kRing, 30)) << "kept";
+  EXPECT_EQ(fs::last_write_time(file), written) << "neither read nor written again";
+  WriteFile(file, Flip(ReadFile(file), 0, 0x20));
+  ASSERT_TRUE(cache.Ensure(kRing, 30)) << "another magic";
+  kept = cache.Find(kRing, 30);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(SamePicture(*kept, *fresh));
+  WriteFile(folder_.parent_path() / "none", "in the way");
+  EXPECT_FALSE(ArtDiskCache(folder_.parent_path() / "none" / "art", "1.0", log_).Ensure(kRing, 30));
+}
+
 TEST_F(ArtDiskCacheTest, AnotherVersionsPicturesAreNeverRead) {
   {
     ArtDiskCache old(folder_, "1.0", log_);

@@ -1,6 +1,8 @@
 #include "frontend/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -58,6 +60,22 @@ TEST(WorkerPoolTest, WithoutThreadsAJobRunsAtOnceOnTheSubmittingThread) {
   std::future<std::thread::id> ran = pool.Submit([] { return std::this_thread::get_id(); });
   ASSERT_EQ(ran.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_EQ(ran.get(), std::this_thread::get_id());
+}
+
+int OwnNiceness() {
+  return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+}
+
+// A frame drawn while sounds are being made takes the core: background workers are nicer
+// than their creator, who stays as it was; what a frame waits for is made at its priority.
+TEST(WorkerPoolTest, BackgroundWorkersRunNicerThanTheThreadThatMadeThem) {
+  const int before = OwnNiceness();
+  WorkerPool background(2, WorkerPool::kIdle, WorkerPool::Priority::Background);
+  EXPECT_EQ(background.Submit([] { return OwnNiceness(); }).get(),
+            std::min(before + WorkerPool::kNicer, 19));
+  EXPECT_EQ(OwnNiceness(), before);
+  WorkerPool normal(2);
+  EXPECT_EQ(normal.Submit([] { return OwnNiceness(); }).get(), before);
 }
 
 TEST(WorkerPoolTest, JobsStartInTheOrderPosted) {
