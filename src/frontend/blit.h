@@ -3,7 +3,9 @@
 // modulated picture through its generic per-pixel path, some 11-13 ns a pixel, where its
 // plain per-pixel-alpha blend takes about 3.5: a copy stretched (a copy, no blending), tinted
 // by a loop of our own and blended plainly costs less even when made for one frame only, and
-// a label at rest keeps its copy from frame to frame.
+// a label at rest keeps its copy from frame to frame. The source is stretched straight onto
+// the copy and tinted there a band of rows at a time, so nothing of the copy's size is kept
+// beside it.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +20,9 @@ struct SDL_Texture;
 
 namespace gemtide {
 
-// Each ARGB8888 pixel of `from` with its channels multiplied by the tint's (255: unchanged),
-// truncating as SDL's modulation does, into `to` (as long; it may be `from` itself).
-void TintPixels(std::span<const uint32_t> from, std::span<uint32_t> to, uint8_t r, uint8_t g,
-                uint8_t b, uint8_t a);
+// Multiplies each ARGB8888 pixel's channels by the tint's (255: unchanged), truncating as
+// SDL's modulation does.
+void TintPixels(std::span<uint32_t> pixels, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
 class TintedCopies {
  public:
@@ -36,17 +37,22 @@ class TintedCopies {
     bool operator==(const Part&) const = default;
   };
 
-  explicit TintedCopies(SDL_Renderer* sdl) : sdl_(sdl) {}
+  // A fading label's copies are a few kB; the largest fades (the board dimmed under the score
+  // board, a banner growing in) some 1.1 MB, rarely more than two at once.
+  static constexpr size_t kBudgetBytes = 2u << 20;
+
+  explicit TintedCopies(SDL_Renderer* sdl, size_t budgetBytes = kBudgetBytes)
+      : sdl_(sdl), budget_(budgetBytes) {}
   ~TintedCopies();
   TintedCopies(const TintedCopies&) = delete;
   TintedCopies& operator=(const TintedCopies&) = delete;
 
   // `part` of `source` (whose id is `id`) at width x height pixels with `tint` multiplied in,
   // to blend unmodulated; made now unless it was asked for since the last EndFrame but one.
-  // A copy of the same part and size not yet asked for in this frame takes the new tint in
-  // place (a label fading in or out changes its alpha every frame), from the untinted pixels
-  // it keeps. Nullptr when SDL cannot make it. SDL's target, its clip and the source's
-  // modulation stay.
+  // The copies are held to the byte budget: one that the last frame drew and this one has not
+  // yet makes room, and of the same picture at the same size it is tinted again in place (a
+  // fade); nullptr when the frame's own copies leave no room, or SDL cannot make it. SDL's
+  // target, its clip and the source's modulation stay.
   SDL_Texture* Get(SDL_Texture* source, TextureId id, int width, int height, Tint tint,
                    Part part = {});
   // Lets go of the copies not asked for since the last EndFrame.
@@ -54,6 +60,10 @@ class TintedCopies {
   // Lets go of every copy (the device lost their contents).
   void Release();
   size_t Count() const { return copies_.size(); }
+  size_t Bytes() const { return bytes_; }  // of every copy held, four a pixel
+
+  // Rows tinted at a time: what is read back beside the copy.
+  static constexpr int kBandRows = 32;
 
  private:
   struct Copy {
@@ -62,17 +72,19 @@ class TintedCopies {
     int width, height;
     Tint tint;
     SDL_Texture* texture;
-    bool used;                    // asked for since the last EndFrame
-    std::vector<uint32_t> plain;  // the part at the copy's size, untinted, row after row
+    bool used;  // asked for since the last EndFrame
+    size_t bytes() const { return static_cast<size_t>(width) * static_cast<size_t>(height) * 4; }
   };
-  bool ReadPlain(SDL_Texture* source, Copy& copy);
-  static bool ApplyTint(Copy& copy, Tint tint);
+  bool MakeRoom(size_t bytes);
+  void Drop(std::vector<Copy>::iterator copy);
+  bool Fill(SDL_Texture* copy, SDL_Texture* source, const Part& part, int width, int height,
+            Tint tint);
   bool Stretch(SDL_Texture* source, const Part& part, int width, int height);
 
   SDL_Renderer* sdl_;
+  size_t budget_;
+  size_t bytes_ = 0;
   std::vector<Copy> copies_;
-  SDL_Texture* scratch_ = nullptr;  // the stretch's target, as large as the largest made
-  int scratchWidth_ = 0, scratchHeight_ = 0;
 };
 
 }  // namespace gemtide

@@ -1,6 +1,6 @@
 // Tinted copies against SDL's own modulated drawing: a picture drawn from its copy must show
-// what SDL shows for the same picture scaled and modulated, and a copy is kept only while
-// frames ask for it.
+// what SDL shows for the same picture scaled and modulated, a copy is kept only while frames
+// ask for it, and the copies stay within their byte budget.
 #include "frontend/blit.h"
 
 #include <SDL.h>
@@ -34,7 +34,7 @@ TEST(TintPixelsTest, MultipliesEachChannelTruncatingAsSdlModulates) {
   for (const Case& c : cases) {
     // Long enough that a vectorised body and its remainder both run.
     std::vector<uint32_t> pixels(37, c.pixel);
-    TintPixels(pixels, pixels, c.r, c.g, c.b, c.a);
+    TintPixels(pixels, c.r, c.g, c.b, c.a);
     for (const uint32_t pixel : pixels) EXPECT_EQ(pixel, c.expected) << std::hex << c.pixel;
   }
 }
@@ -219,6 +219,87 @@ TEST_F(TintedCopiesTest, ACopyTakesANewTintInPlaceOnlyWhenNotAskedForInTheFrame)
   EXPECT_EQ(copies.Get(source_, kId, 20, 10, {40, 200, 90, 255}), copy);
   EXPECT_EQ(copies.Get(source_, kId, 20, 10, {255, 255, 255, 60}), other);
   EXPECT_EQ(copies.Count(), 2u);
+}
+
+// A fade asks for the same picture at a new tint each frame: the last frame's copy is tinted
+// again where it lies, and draws what SDL draws at the new tint.
+TEST_F(TintedCopiesTest, AFadeTintsLastFramesCopyAgainInPlace) {
+  TintedCopies copies(offscreen_.sdl);
+  SDL_Texture* first = copies.Get(source_, kId, 24, 20, {255, 255, 255, 200});
+  ASSERT_NE(first, nullptr);
+  copies.EndFrame();
+  SDL_Texture* faded = copies.Get(source_, kId, 24, 20, {255, 255, 255, 90});
+  EXPECT_EQ(faded, first);
+  EXPECT_EQ(copies.Count(), 1u);
+
+  const SDL_Rect at{4, 6, 24, 20};
+  Clear();
+  SDL_SetTextureAlphaMod(source_, 90);
+  SDL_RenderCopy(offscreen_.sdl, source_, nullptr, &at);
+  const std::vector<uint32_t> sdl = Pixels();
+  SDL_SetTextureAlphaMod(source_, 255);
+  Clear();
+  SDL_RenderCopy(offscreen_.sdl, faded, nullptr, &at);
+  ExpectNear(Pixels(), sdl, 3);
+  // The old tint is gone with it: asked for again, it is made again.
+  EXPECT_NE(copies.Get(source_, kId, 24, 20, {255, 255, 255, 200}), nullptr);
+  EXPECT_EQ(copies.Count(), 2u);
+}
+
+// Taller than a band: every band is tinted, the last one short.
+TEST_F(TintedCopiesTest, ACopyTallerThanABandIsTintedToItsLastRow) {
+  const int height = TintedCopies::kBandRows + 5;
+  const SDL_Rect at{0, 0, 10, height};
+  ASSERT_GE(offscreen_.surface->h, height);
+  Clear();
+  SDL_SetTextureColorMod(source_, 100, 200, 50);
+  SDL_RenderCopy(offscreen_.sdl, source_, nullptr, &at);
+  const std::vector<uint32_t> sdl = Pixels();
+  SDL_SetTextureColorMod(source_, 255, 255, 255);
+  TintedCopies copies(offscreen_.sdl);
+  SDL_Texture* copy = copies.Get(source_, kId, 10, height, {100, 200, 50, 255});
+  ASSERT_NE(copy, nullptr);
+  Clear();
+  SDL_RenderCopy(offscreen_.sdl, copy, nullptr, &at);
+  ExpectNear(Pixels(), sdl, 3);
+}
+
+TEST_F(TintedCopiesTest, CopiesStayWithinTheBudgetLettingGoOfLastFramesFirst) {
+  struct Case {
+    const char* what;
+    std::vector<int> lastFrame;  // sides of square copies the frame before asked for
+    std::vector<int> thisFrame;  // and this one, in order
+    std::vector<bool> made;      // of this frame's
+    size_t bytesAfter;
+  };
+  constexpr size_t kBudget = 100 * 100 * 4;
+  const Case cases[] = {
+      {"within the budget, the last frame's stay", {20, 30}, {40}, {true}, (400 + 900 + 1600) * 4},
+      {"last frame's make room, oldest first", {60, 50}, {70}, {true}, (2500 + 4900) * 4},
+      {"this frame's own are never let go", {}, {80, 70}, {true, false}, 6400 * 4},
+      {"one larger than the budget is never made", {10}, {101}, {false}, 100 * 4},
+      {"exactly the budget fits once the rest has gone", {10, 20}, {100}, {true}, kBudget},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TintedCopies copies(offscreen_.sdl, kBudget);
+    uint32_t slot = 1;
+    for (const int side : c.lastFrame)
+      ASSERT_NE(copies.Get(source_, {TextureSource::Sprite, slot++, 1}, side, side, {0, 0, 0, 9}),
+                nullptr);
+    copies.EndFrame();
+    for (size_t i = 0; i < c.thisFrame.size(); ++i) {
+      const int side = c.thisFrame[i];
+      SDL_Texture* copy =
+          copies.Get(source_, {TextureSource::Sprite, slot++, 1}, side, side, {0, 0, 0, 9});
+      EXPECT_EQ(copy != nullptr, c.made[i]) << side;
+      EXPECT_LE(copies.Bytes(), kBudget);
+    }
+    EXPECT_EQ(copies.Bytes(), c.bytesAfter);
+    copies.EndFrame();
+    copies.EndFrame();
+    EXPECT_EQ(copies.Bytes(), 0u);
+  }
 }
 
 }  // namespace
