@@ -207,13 +207,13 @@ TEST_F(ParticlesTest, TheSameScenesGiveTheSameParticlesWithColoursFromTheList) {
 }
 
 // Frames that an update changed the live particles in (their count, ages or places).
-std::vector<int> ChangedFrames(Particles& particles, World& world, int frames,
+std::vector<int> ChangedFrames(Particles& particles, World& world, int frames, float dt = kFrame,
                                const std::function<void(int)>& before = {}) {
   std::vector<int> changed;
   for (int frame = 1; frame <= frames; ++frame) {
     if (before) before(frame);
     const std::vector<Particle> was = particles.Live();
-    particles.Update(world, kFrame);
+    particles.Update(world, dt);
     const std::vector<Particle>& now = particles.Live();
     bool same = was.size() == now.size();
     for (size_t i = 0; same && i < now.size(); ++i)
@@ -250,7 +250,7 @@ TEST_F(ParticlesTest, EmittersOfOneStepAppearingApartChangeThePictureInTheSameFr
   stepped.rate = 20;
   stepped.steps = 0.05f;
   // One appears at once, one a frame later, one two frames after that; a second is 60 frames.
-  const std::vector<int> changed = ChangedFrames(particles, world, 60, [&](int frame) {
+  const std::vector<int> changed = ChangedFrames(particles, world, 60, kFrame, [&](int frame) {
     if (frame == 1 || frame == 2 || frame == 4) AddEmitter(stepped, {static_cast<float>(frame)});
   });
   std::vector<int> ticks;
@@ -260,10 +260,7 @@ TEST_F(ParticlesTest, EmittersOfOneStepAppearingApartChangeThePictureInTheSameFr
   // the first two, 7 to 60 for the third.
   EXPECT_NEAR(static_cast<double>(Count()), (2 + 19) * 2 + (2 + 18), 1);
 
-  const std::vector<Particle> frozen = particles.Live();
-  Run(30, 0);
-  ASSERT_EQ(Count(), frozen.size()) << "no game time, no ticks";
-  for (size_t i = 0; i < frozen.size(); ++i) EXPECT_EQ(particles.Live()[i].age, frozen[i].age);
+  EXPECT_TRUE(ChangedFrames(particles, world, 30, 0).empty()) << "no game time, no ticks";
 }
 
 TEST_F(ParticlesTest, AnEmitterWithoutStepsBesideOneWithStepsStillMovesEveryFrame) {
