@@ -14,16 +14,30 @@ uint64_t HandleKey(const ObjectRef& ref) {
 }
 }  // namespace
 
+double Particles::LastTick(double time, float steps) {
+  // A little over the tick: a sum of frame times may fall just short of one.
+  return std::floor(time / steps + 1e-6) * steps;
+}
+
 void Particles::Update(const World& world, float deltaTime) {
+  const double before = clock_;
+  clock_ += deltaTime;
   Advance(deltaTime);
   for (const ObjectRef& ref : world.Objects()) {
     const GameObject* object = ref.Get();
     if (!object || !object->particles || object->removed() || !object->ActiveInHierarchy())
       continue;
-    auto [owed, first] = emitters_.try_emplace(HandleKey(ref), 0.0f);
-    int count = object->particles->burst;
-    if (!first) {
-      owed->second += object->particles->rate * deltaTime;
+    const ParticleEmitter& e = *object->particles;
+    const bool due = !(e.steps > 0) || LastTick(clock_, e.steps) > LastTick(before, e.steps);
+    const uint64_t key = HandleKey(ref);
+    auto owed = emitters_.find(key);
+    int count = e.burst;
+    if (owed == emitters_.end()) {
+      if (!due) continue;  // first seen at a tick, which is when it bursts
+      emitters_.emplace(key, 0.0f);
+    } else {
+      owed->second += e.rate * deltaTime;
+      if (!due) continue;
       count = static_cast<int>(owed->second);
       owed->second -= static_cast<float>(count);
     }
@@ -38,10 +52,17 @@ void Particles::Update(const World& world, float deltaTime) {
 
 void Particles::Advance(float deltaTime) {
   for (Particle& p : live_) {
-    p.age += deltaTime;
-    p.velocity.y -= p.gravity * deltaTime;
-    p.position = p.position + p.velocity * deltaTime;
-    p.rotation += p.spin * deltaTime;
+    float moved = deltaTime;
+    if (p.steps > 0) {
+      const double to = LastTick(clock_, p.steps);
+      if (!(to > p.movedTo)) continue;
+      moved = static_cast<float>(to - p.movedTo);
+      p.movedTo = to;
+    }
+    p.age += moved;
+    p.velocity.y -= p.gravity * moved;
+    p.position = p.position + p.velocity * moved;
+    p.rotation += p.spin * moved;
   }
   std::erase_if(live_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
@@ -73,6 +94,8 @@ void Particles::Emit(const GameObject& emitter, int count) {
             : e.colors[static_cast<size_t>(random_.Range(0, static_cast<int>(e.colors.size())))];
     p.fade = e.fade;
     p.clip = e.clip;
+    p.steps = e.steps > 0 ? e.steps : 0;
+    p.movedTo = p.steps > 0 ? LastTick(clock_, p.steps) : clock_;
     live_.push_back(std::move(p));
   }
 }

@@ -26,7 +26,9 @@ struct Particle {
   float gravity = 0;
   Color color;
   bool fade = true;
-  std::string clip;  // the emitter's
+  std::string clip;    // the emitter's
+  float steps = 0;     // the emitter's: seconds between its moves on; 0: every update
+  double movedTo = 0;  // the time of the particles' clock it has moved on to
 
   float Size() const { return Lerp(sizeStart, sizeEnd, age / lifetime); }
   Color CurrentColor() const {
@@ -42,15 +44,20 @@ class Particles {
   Particles() : random_(kSeed) {}
 
   // Ages and moves the live particles by `deltaTime`, then releases the bursts of emitters
-  // seen active for the first time and the rate of those already seen.
+  // seen active for the first time and the rate of those already seen. An emitter with
+  // steps, and its particles, wait for the clock of its steps to tick over: every emitter of
+  // one step moves on in the same updates, so the picture changes only then.
   void Update(const World& world, float deltaTime);
   const std::vector<Particle>& Live() const { return live_; }
 
  private:
   void Advance(float deltaTime);
   void Emit(const GameObject& emitter, int count);
+  // The last tick of the clock of `steps` at or before `time`.
+  static double LastTick(double time, float steps);
 
   Random random_;
+  double clock_ = 0;  // game seconds of updates so far
   std::vector<Particle> live_;
   // By object handle (slot and generation): the part of a particle the rate still owes.
   std::unordered_map<uint64_t, float> emitters_;

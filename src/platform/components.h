@@ -99,6 +99,9 @@ struct ParticleEmitter {
   float spin = 0;                       // degrees per second
   bool fade = true;                     // alpha falls to 0 over the lifetime
   std::string clip = {};                // as SpriteRenderer::clip, for every particle
+  // Seconds of game time: the particles move on, and the emitter releases them, only as a
+  // clock of such steps ticks over, so their picture changes that seldom; 0: every frame.
+  float steps = 0;
 
   // The most of `burst`, and of `rate` in a second, scene data may ask for: as many as the
   // view shows at once.

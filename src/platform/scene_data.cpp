@@ -267,7 +267,7 @@ void Read(const Json& v, ParticleEmitter& out, const std::string& at) {
                Bind("speedMin", out.speedMin), Bind("speedMax", out.speedMax),
                Bind("lifetime", out.lifetime), Bind("sizeStart", out.sizeStart),
                Bind("sizeEnd", out.sizeEnd), Bind("gravity", out.gravity), Bind("spin", out.spin),
-               Bind("fade", out.fade), BindClip(out.clip)});
+               Bind("fade", out.fade), Bind("steps", out.steps), BindClip(out.clip)});
 }
 
 void Read(const Json& v, Camera& out, const std::string& at) {

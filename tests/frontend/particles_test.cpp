@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/scene.h"
@@ -203,6 +204,77 @@ TEST_F(ParticlesTest, TheSameScenesGiveTheSameParticlesWithColoursFromTheList) {
     ++byColour[static_cast<size_t>(found - e.colors.begin())];
   }
   for (int n : byColour) EXPECT_GT(n, 0) << "every colour of the list is used";
+}
+
+// Frames that an update changed the live particles in (their count, ages or places).
+std::vector<int> ChangedFrames(Particles& particles, World& world, int frames, float dt = kFrame,
+                               const std::function<void(int)>& before = {}) {
+  std::vector<int> changed;
+  for (int frame = 1; frame <= frames; ++frame) {
+    if (before) before(frame);
+    const std::vector<Particle> was = particles.Live();
+    particles.Update(world, dt);
+    const std::vector<Particle>& now = particles.Live();
+    bool same = was.size() == now.size();
+    for (size_t i = 0; same && i < now.size(); ++i)
+      same = was[i].age == now[i].age && was[i].position == now[i].position &&
+             was[i].rotation == now[i].rotation;
+    if (!same) changed.push_back(frame);
+  }
+  return changed;
+}
+
+TEST_F(ParticlesTest, AnEmitterWithStepsBurstsAndMovesOnlyAsItsClockTicks) {
+  ParticleEmitter e = Still(3);
+  e.speedMin = e.speedMax = 0.3f;
+  e.spin = 180;
+  e.lifetime = 0.5f;
+  e.steps = 0.05f;  // three frames
+  AddEmitter(e);
+  EXPECT_EQ(ChangedFrames(particles, world, 12), (std::vector<int>{3, 6, 9, 12}));
+  ASSERT_EQ(Count(), 3u);
+  for (const Particle& p : particles.Live()) {
+    EXPECT_NEAR(p.age, 0.15f, 1e-4f) << "three ticks since its burst at the first";
+    EXPECT_NEAR(std::hypot(p.position.x, p.position.y), 0.3f * 0.15f, 1e-4f);
+  }
+  // Its lifetime ends at a tick too: nine ticks after the burst they live, eleven, none does.
+  Run(18);
+  EXPECT_EQ(Count(), 3u);
+  Run(6);
+  EXPECT_EQ(Count(), 0u);
+}
+
+TEST_F(ParticlesTest, EmittersOfOneStepAppearingApartChangeThePictureInTheSameFrames) {
+  ParticleEmitter stepped = Still(2);
+  stepped.speedMax = 0.2f;
+  stepped.rate = 20;
+  stepped.steps = 0.05f;
+  // One appears at once, one a frame later, one two frames after that; a second is 60 frames.
+  const std::vector<int> changed = ChangedFrames(particles, world, 60, kFrame, [&](int frame) {
+    if (frame == 1 || frame == 2 || frame == 4) AddEmitter(stepped, {static_cast<float>(frame)});
+  });
+  std::vector<int> ticks;
+  for (int frame = 3; frame <= 60; frame += 3) ticks.push_back(frame);
+  EXPECT_EQ(changed, ticks);
+  // Each bursts at its first tick and owes its rate from the frame after: frames 4 to 60 for
+  // the first two, 7 to 60 for the third.
+  EXPECT_NEAR(static_cast<double>(Count()), (2 + 19) * 2 + (2 + 18), 1);
+
+  EXPECT_TRUE(ChangedFrames(particles, world, 30, 0).empty()) << "no game time, no ticks";
+}
+
+TEST_F(ParticlesTest, AnEmitterWithoutStepsBesideOneWithStepsStillMovesEveryFrame) {
+  ParticleEmitter stepped = Still(1), every = Still(1);
+  stepped.steps = 0.05f;
+  every.speedMin = every.speedMax = 1;
+  AddEmitter(stepped);
+  AddEmitter(every);
+  const std::vector<int> changed = ChangedFrames(particles, world, 6);
+  EXPECT_EQ(changed, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(Count(), 2u);
+  // The first burst is the unstepped one's; the stepped one's came at the tick of frame 3.
+  EXPECT_NEAR(particles.Live()[0].age, 5 * kFrame, 1e-5f);
+  EXPECT_NEAR(particles.Live()[1].age, 0.05f, 1e-5f);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ constexpr std::string_view kScene = R"({
     {"name": "Blue", "children": [{"name": "Glow", "scale": [2, 2, 1],
       "particles": {"sprite": "star", "burst": 5, "rate": 2.5, "colors": [[1, 1, 0], [0, 0, 1, 0.5]],
                     "speedMin": 0.5, "speedMax": 4, "lifetime": 1, "sizeStart": 0.2,
-                    "sizeEnd": 0.1, "gravity": 9.8, "spin": 90, "fade": false}}]}
+                    "sizeEnd": 0.1, "gravity": 9.8, "spin": 90, "fade": false,
+                    "steps": 0.05}}]}
   ],
   "objects": [
     {"name": "Board", "tag": "Board", "position": [1, 2, 3], "rotation": [0, 0, 90],
@@ -153,6 +154,7 @@ TEST_F(SceneDataTest, ReadsEveryPartOfAScene) {
   EXPECT_EQ(particles.gravity, 9.8f);
   EXPECT_EQ(particles.spin, 90);
   EXPECT_FALSE(particles.fade);
+  EXPECT_EQ(particles.steps, 0.05f);
 
   ASSERT_EQ(scene->objects.size(), 1u);
   const ObjectDesc& board = scene->objects[0];
