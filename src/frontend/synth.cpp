@@ -1,5 +1,5 @@
 // Turns a sound recipe into PCM: the recipe is read into voices (one per note), each voice is
-// rendered into a float mix, and the mix is soft-clipped into 16-bit samples.
+// mixed in floats a block at a time, and each block is soft-clipped into 16-bit samples.
 #include "frontend/synth.h"
 
 #include <algorithm>
@@ -22,6 +22,8 @@ constexpr double kNyquist = kRate / 2.0;
 constexpr double kMaxSeconds = kMaxClipSeconds;
 constexpr int kMaxRepeat = 1000;
 constexpr double kTwoPi = 2 * std::numbers::pi;
+// The mix is made this many frames at a time, in floats, before it becomes 16-bit samples.
+constexpr size_t kBlockFrames = 4096;
 
 // The reader throws the Error and Synthesize returns it: nothing thrown here leaves this file.
 using json_errors::Fail;
@@ -377,61 +379,99 @@ double NextNoise(uint32_t& state) {
   return state / 2147483648.0 - 1;
 }
 
-void Render(const Voice& v, std::vector<float>& mix, size_t frames, bool loop) {
-  const size_t first = static_cast<size_t>(std::llround(v.start * kRate));
-  const size_t count = static_cast<size_t>(std::ceil((v.duration + v.release) * kRate));
-  const double glide = std::log(v.to > 0 ? v.to / v.freq : 1);
-  const double sweep = std::log(v.cutoff > 0 ? v.cutoffTo / v.cutoff : 1);
-  const double left = std::min(1.0, 1 - v.pan), right = std::min(1.0, 1 + v.pan);
-  uint32_t noise = v.seed | 1;
-  double phase = v.wave == Wave::Saw ? 0.5 : 0;  // every wave starts from zero
-  double held = NextNoise(noise), low1 = 0, low2 = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t at = first + i;
-    if (!loop && at >= frames) break;
-    const double t = static_cast<double>(i) / kRate;
+// One voice made a sample at a time, in order: the mix is made a block at a time, and each
+// voice carries on into the next block from where it was.
+class VoiceSound {
+ public:
+  explicit VoiceSound(const Voice& v)
+      : v_(&v),
+        glide_(std::log(v.to > 0 ? v.to / v.freq : 1)),
+        sweep_(std::log(v.cutoff > 0 ? v.cutoffTo / v.cutoff : 1)),
+        left_(std::min(1.0, 1 - v.pan)),
+        right_(std::min(1.0, 1 + v.pan)),
+        noise_(v.seed | 1),
+        phase_(v.wave == Wave::Saw ? 0.5 : 0),  // every wave starts from zero
+        held_(NextNoise(noise_)) {}
+
+  // The next sample's two sides, as the mix adds them.
+  std::pair<float, float> Next() {
+    const Voice& v = *v_;
+    const double t = static_cast<double>(made_++) / kRate;
     const double progress = std::min(t / v.duration, 1.0);
-    double hz = v.freq * std::exp(glide * progress);
+    double hz = v.freq * std::exp(glide_ * progress);
     if (v.vibrato.depth > 0) hz *= 1 + v.vibrato.depth * std::sin(kTwoPi * v.vibrato.rate * t);
     const double dt = std::min(hz / kRate, 0.5);
     double s = 0;
     switch (v.wave) {
       case Wave::Sine:
-        s = std::sin(kTwoPi * phase);
+        s = std::sin(kTwoPi * phase_);
         break;
       case Wave::Square:
-        s = (phase < v.duty ? 1 : -1) + Blep(phase, dt) -
-            Blep(std::fmod(phase + 1 - v.duty, 1.0), dt);
+        s = (phase_ < v.duty ? 1 : -1) + Blep(phase_, dt) -
+            Blep(std::fmod(phase_ + 1 - v.duty, 1.0), dt);
         break;
       case Wave::Triangle:
-        s = phase < 0.25 ? 4 * phase : phase < 0.75 ? 2 - 4 * phase : 4 * phase - 4;
+        s = phase_ < 0.25 ? 4 * phase_ : phase_ < 0.75 ? 2 - 4 * phase_ : 4 * phase_ - 4;
         break;
       case Wave::Saw:
-        s = 2 * phase - 1 - Blep(phase, dt);
+        s = 2 * phase_ - 1 - Blep(phase_, dt);
         break;
       case Wave::Noise:
-        if (v.freq == 0) held = NextNoise(noise);
-        s = held;
+        if (v.freq == 0) held_ = NextNoise(noise_);
+        s = held_;
         break;
     }
-    phase += dt;
-    if (phase >= 1) {
-      phase -= 1;
-      if (v.wave == Wave::Noise) held = NextNoise(noise);
+    phase_ += dt;
+    if (phase_ >= 1) {
+      phase_ -= 1;
+      if (v.wave == Wave::Noise) held_ = NextNoise(noise_);
     }
     if (v.cutoff > 0) {
-      const double hzCut = v.cutoff * std::exp(sweep * progress);
+      const double hzCut = v.cutoff * std::exp(sweep_ * progress);
       const double a = 1 - std::exp(-kTwoPi * hzCut / kRate);
-      low1 += a * (s - low1);
-      low2 += a * (low1 - low2);
-      s = low2;
+      low1_ += a * (s - low1_);
+      low2_ += a * (low1_ - low2_);
+      s = low2_;
     }
     double amp = Envelope(v, t) * v.gain;
     if (v.tremolo.depth > 0)
       amp *= 1 - v.tremolo.depth * 0.5 * (1 - std::cos(kTwoPi * v.tremolo.rate * t));
-    const size_t frame = at % frames;
-    mix[2 * frame] += static_cast<float>(s * amp * left);
-    mix[2 * frame + 1] += static_cast<float>(s * amp * right);
+    return {static_cast<float>(s * amp * left_), static_cast<float>(s * amp * right_)};
+  }
+
+ private:
+  const Voice* v_;
+  double glide_, sweep_, left_, right_;
+  uint32_t noise_;
+  double phase_, held_, low1_ = 0, low2_ = 0;
+  size_t made_ = 0;  // samples
+};
+
+// A stretch of one voice that lands on the clip without wrapping: a looping clip wraps a voice
+// that rings past its end round to its start, once or more, each a run of its own.
+struct Run {
+  VoiceSound sound;
+  size_t frame = 0;  // where its next sample lands
+  size_t left = 0;   // samples
+};
+
+// The runs of a voice in the order it sounds them. Each starts where the one before left off,
+// so a run past the first is reached by making (and dropping) the samples before it.
+void AddRuns(const Voice& v, size_t frames, bool loop, std::vector<Run>& runs) {
+  const size_t first = static_cast<size_t>(std::llround(v.start * kRate));
+  const size_t count = static_cast<size_t>(std::ceil((v.duration + v.release) * kRate));
+  if (!loop) {
+    if (first < frames) runs.push_back({VoiceSound(v), first, std::min(count, frames - first)});
+    return;
+  }
+  VoiceSound sound(v);
+  for (size_t made = 0; made < count;) {
+    const size_t frame = (first + made) % frames;
+    const size_t length = std::min(count - made, frames - frame);
+    runs.push_back({sound, frame, length});
+    made += length;
+    if (made < count)
+      for (size_t i = 0; i < length; ++i) sound.Next();
   }
 }
 
@@ -452,17 +492,31 @@ Pcm Mixdown(const Recipe& recipe) {
     Fail("length",
          FormatNumber(seconds) + " s is past the " + FormatNumber(kMaxSeconds) + " s limit");
   const size_t frames = std::max<size_t>(1, std::llround(seconds * kRate));
-  std::vector<float> mix(2 * frames, 0.0f);
-  for (const Voice& v : recipe.voices) Render(v, mix, frames, recipe.loop);
+  std::vector<Run> runs;
+  for (const Voice& v : recipe.voices) AddRuns(v, frames, recipe.loop, runs);
 
   Pcm pcm;
   pcm.rate = kRate;
   pcm.channels = 2;
   pcm.loop = recipe.loop;
-  pcm.samples.resize(mix.size());
-  std::ranges::transform(mix, pcm.samples.begin(), [&](float s) {
-    return static_cast<int16_t>(std::lround(32767 * SoftClip(s * recipe.gain)));
-  });
+  pcm.samples.resize(2 * frames);
+  // Voice after voice within a block, run after run within a voice: each sample sums its
+  // voices in the order a whole-length mix would, so the rounding, and the clip, are the same.
+  std::vector<float> mix(2 * std::min(frames, kBlockFrames));
+  for (size_t from = 0; from < frames; from += kBlockFrames) {
+    const size_t to = std::min(frames, from + kBlockFrames);
+    std::ranges::fill(mix, 0.0f);
+    for (Run& run : runs)
+      for (; run.left > 0 && run.frame < to; --run.left, ++run.frame) {
+        const auto [left, right] = run.sound.Next();
+        mix[2 * (run.frame - from)] += left;
+        mix[2 * (run.frame - from) + 1] += right;
+      }
+    std::transform(mix.begin(), mix.begin() + static_cast<std::ptrdiff_t>(2 * (to - from)),
+                   pcm.samples.begin() + static_cast<std::ptrdiff_t>(2 * from), [&](float s) {
+                     return static_cast<int16_t>(std::lround(32767 * SoftClip(s * recipe.gain)));
+                   });
+  }
   return pcm;
 }
 

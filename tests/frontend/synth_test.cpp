@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,47 @@ TEST(SynthTest, LoopingClipsWrapTheirTailsToTheStart) {
   EXPECT_FALSE(once.loop);
   EXPECT_NEAR(once.seconds(), 1.15, 1e-4);
   EXPECT_EQ(Peak(once, 0, 0.9), 0);
+}
+
+// FNV-1a over the samples: a mix made another way must give these same bits.
+uint64_t Fingerprint(const Pcm& pcm) {
+  uint64_t hash = 14695981039346656037u;
+  for (const int16_t sample : pcm.samples) {
+    hash = (hash ^ static_cast<uint16_t>(sample)) * 1099511628211u;
+  }
+  return hash;
+}
+
+// Taken from the mix made whole in one float buffer, before it was made in blocks: many voices
+// on one sample (their sum's rounding follows their order), tails wrapped once and many times
+// round a loop, a voice starting past a loop's end, and clips longer than a block.
+TEST(SynthTest, TheMixKeepsItsSamplesBitForBit) {
+  struct Case {
+    const char* recipe;
+    uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {R"({"gain": 0.7, "parts": [
+          {"wave": "saw", "notes": ["A3+C4+E4+G4+B4", "D4+F4+A4"], "step": 0.15, "duration": 0.2,
+           "release": 0.1, "cutoff": 3000, "cutoffTo": 800, "pan": 0.3},
+          {"wave": "noise", "duration": 0.4, "gain": 0.2, "pan": -0.6},
+          {"wave": "sine", "freq": 330, "to": 990, "duration": 0.35, "tremolo": {"rate": 9,
+           "depth": 0.5}, "vibrato": {"rate": 4, "depth": 0.02}}]})",
+       1498812343808712973u},
+      {R"({"loop": true, "length": 0.3, "parts": [
+          {"wave": "square", "freq": 220, "duty": 0.3, "start": 0.2, "duration": 0.08,
+           "release": 0.15},
+          {"wave": "triangle", "notes": ["C5", "E5", "G5"], "step": 0.1, "duration": 0.1,
+           "release": 0.05, "pan": -0.4},
+          {"wave": "noise", "freq": 2000, "start": 0.25, "duration": 0.1, "gain": 0.3}]})",
+       12037536166483354977u},
+      {R"({"loop": true, "length": 0.05, "parts": [
+          {"wave": "sine", "freq": 500, "duration": 0.2, "release": 0.05},
+          {"wave": "saw", "freq": 150, "start": 0.03, "duration": 0.04, "pan": 0.5},
+          {"wave": "square", "freq": 700, "start": 0.12, "duration": 0.02, "pan": -1}]})",
+       3359431473993578118u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Fingerprint(Synth(c.recipe)), c.fingerprint) << c.recipe;
 }
 
 TEST(SynthTest, BadRecipesNameTheirFault) {
