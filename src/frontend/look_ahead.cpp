@@ -79,6 +79,8 @@ void LookAhead::SceneStarted(const SceneData& scene, NextScenes next) {
   sprites_.clear();
   labels_.clear();
   walked_.clear();
+  // Counted as asked for in this scene's first frame, what was kept for it stays that frame.
+  kept_.clear();
   current_.assign(1, PicturesOf(scene));
   nextScenes_ = std::move(next);
   // A reading of the scenes to come still running is let go when it ends.
@@ -108,17 +110,34 @@ void LookAhead::Use(const World& world, const Camera& camera, float viewHeight, 
     const Vec2 pixels = wanted.picture.size * wanted.pixelsPerUnit;
     return sprites.KeepOnDisk(wanted.picture.name, pixels.x, pixels.y, workers_);
   });
+  // The labels kept count as asked for in the coming frame: past the text cache's budget, the
+  // scene drawn until then would see them go first. A look-up each; one let go all the same
+  // (a frame without a gap) is made again within a deadline.
+  std::erase_if(kept_, [&](Wanted<ScenePictures::Label>& wanted) {
+    const ScenePictures::Label& label = wanted.picture;
+    const float pixels = LinePixels(wanted);
+    if (texts.Refresh(label.text, label.bold, label.alignment, pixels) &&
+        (label.outline <= 0 ||
+         texts.Refresh(label.text, label.bold, label.alignment, pixels, label.outline)))
+      return false;
+    labels_.push_front(std::move(wanted));
+    return true;
+  });
   // A label takes a millisecond or two to make: the deadline leaves room for one.
   while (!labels_.empty() && Clock::now() < deadline) {
     const ScenePictures::Label& label = labels_.front().picture;
-    // The pixels of a line as the renderer works them out, so the entry made is the one it
-    // asks for.
-    const float pixels = label.line * labels_.front().pixelsPerUnit * label.scale;
+    const float pixels = LinePixels(labels_.front());
     (void)texts.Get(label.text, label.bold, label.alignment, pixels);
     if (label.outline > 0)
       (void)texts.Get(label.text, label.bold, label.alignment, pixels, label.outline);
+    if (labels_.front().keep) kept_.push_back(std::move(labels_.front()));
     labels_.pop_front();
   }
+}
+
+// The pixels of a line as the renderer works them out, so the entry made is the one it asks for.
+float LookAhead::LinePixels(const Wanted<ScenePictures::Label>& wanted) {
+  return wanted.picture.line * wanted.pixelsPerUnit * wanted.picture.scale;
 }
 
 void LookAhead::Want(const ScenePictures& pictures, float viewHeight, bool labels) {
@@ -127,7 +146,7 @@ void LookAhead::Want(const ScenePictures& pictures, float viewHeight, bool label
     sprites_.push_back({sprite, pixelsPerUnit});
   if (!labels) return;
   for (const ScenePictures::Label& label : pictures.labels)
-    labels_.push_back({label, pixelsPerUnit});
+    labels_.push_back({label, pixelsPerUnit, true});
 }
 
 // A label whose text changed since the last look is made again, wherever it stands: one in

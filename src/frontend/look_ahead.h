@@ -3,6 +3,8 @@
 // rasterised into the disk cache on workers of its own), and the labels those scenes show first
 // and those the scene's objects carry out of view (a score board's figures, set before it slides
 // in), made on the frame's thread in the time a shown frame leaves before the next is due.
+// Labels made for a scene's first frame are kept from the text cache's letting go until that
+// scene starts.
 #pragma once
 
 #include <chrono>
@@ -64,8 +66,9 @@ class LookAhead {
   void Use(const World& world, const Camera& camera, float viewHeight, uint64_t frame,
            SpriteCache& sprites, TextCache& texts, Clock::time_point deadline);
 
-  // Labels waiting to be made, for tests.
+  // Labels waiting to be made, and those made and kept, for tests.
   size_t LabelsWaiting() const { return labels_.size(); }
+  size_t LabelsKept() const { return kept_.size(); }
   // Whether the scenes to come have been read and their pictures asked for, for tests.
   bool NextSeen() const { return !next_.valid() && !nextScenes_; }
 
@@ -77,15 +80,18 @@ class LookAhead {
   struct Wanted {
     Picture picture;
     float pixelsPerUnit;
+    bool keep = false;  // counted as asked for at every Use until the scene changes
   };
   void Want(const ScenePictures& pictures, float viewHeight, bool labels);
   void Walk(const World& world, float pixelsPerUnit);
+  static float LinePixels(const Wanted<ScenePictures::Label>& wanted);
 
   std::vector<ScenePictures> current_;  // its art is wanted at the next Use
   NextScenes nextScenes_;               // read on a worker from the next Use on
   std::future<std::vector<ScenePictures>> next_;
   std::vector<Wanted<ScenePictures::Sprite>> sprites_;  // still to ask the disk cache for
   std::deque<Wanted<ScenePictures::Label>> labels_;     // still to make
+  std::vector<Wanted<ScenePictures::Label>> kept_;      // made, and kept for the next scene
   std::unordered_map<uint64_t, std::string> walked_;    // by object: the text last wanted
   uint64_t nextWalk_ = 0;
   // Last: stopped before what its jobs fill. No frame waits for it.

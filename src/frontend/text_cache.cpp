@@ -86,6 +86,13 @@ size_t Bytes(const TextCache::Entry& entry) {
   return static_cast<size_t>(entry.width) * static_cast<size_t>(entry.height) * 4;
 }
 
+// Whole pixels at a size; an outline asked for is never thinner than one.
+int OutlineAt(float outline, size_t size) {
+  return outline > 0
+             ? std::max(1, static_cast<int>(std::lround(outline * TextCache::kPoints[size])))
+             : 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<TextCache>> TextCache::Open(SDL_Renderer* renderer, const FontFiles& files,
@@ -111,27 +118,39 @@ TextCache::~TextCache() {
   TTF_Quit();
 }
 
-const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextAlign alignment,
-                                       float linePixels, float outline) {
-  if (text.empty()) return nullptr;
+std::string TextCache::KeyOf(const std::string& text, bool bold, TextAlign alignment,
+                             float linePixels, float outline, size_t& size) const {
   const Fonts& fonts = bold ? bold_ : regular_;
-  size_t size = 0;
+  size = 0;
   while (size + 1 < fonts.size() && static_cast<float>(TTF_FontHeight(fonts[size])) < linePixels)
     ++size;
-  // Whole pixels at a size; an outline asked for is never thinner than one.
-  const auto outlineAt = [outline](size_t at) {
-    return outline > 0 ? std::max(1, static_cast<int>(std::lround(outline * kPoints[at]))) : 0;
-  };
-  const int outlinePixels = outlineAt(size);
   std::string key;
   key.reserve(text.size() + 8);
   key += bold ? 'b' : 'r';
   key += static_cast<char>('0' + static_cast<int>(alignment));
   key += static_cast<char>('0' + size);
-  key += std::to_string(outlinePixels);
+  key += std::to_string(OutlineAt(outline, size));
   key += ':';
   key += text;
-  auto [it, inserted] = entries_.try_emplace(std::move(key));
+  return key;
+}
+
+bool TextCache::Refresh(const std::string& text, bool bold, TextAlign alignment, float linePixels,
+                        float outline) {
+  size_t size = 0;
+  const auto found = entries_.find(KeyOf(text, bold, alignment, linePixels, outline, size));
+  if (found == entries_.end()) return false;
+  found->second.lastUsed = frame_;
+  return true;
+}
+
+const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextAlign alignment,
+                                       float linePixels, float outline) {
+  if (text.empty()) return nullptr;
+  const Fonts& fonts = bold ? bold_ : regular_;
+  size_t size = 0;
+  auto [it, inserted] =
+      entries_.try_emplace(KeyOf(text, bold, alignment, linePixels, outline, size));
   Entry& entry = it->second;
   entry.lastUsed = frame_;
   if (inserted) {
@@ -144,7 +163,7 @@ const TextCache::Entry* TextCache::Get(const std::string& text, bool bold, TextA
       fits = Fits(fonts[size], text, kPoints[size]);
     }
     TTF_Font* font = fonts[size];
-    const int madeOutline = outlineAt(size);
+    const int madeOutline = OutlineAt(outline, size);
     SDL_Surface* surface = nullptr;
     if (fits) {
       TTF_SetFontWrappedAlign(font, WrappedAlign(alignment));

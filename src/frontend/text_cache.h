@@ -45,6 +45,10 @@ class TextCache {
   // alone, as wide as that on every side: drawn centred under the plain entry, it rims it.
   const Entry* Get(const std::string& text, bool bold, TextAlign alignment, float linePixels,
                    float outline = 0);
+  // Counts the string's entry as asked for in this frame without making it: false when there
+  // is none (never made, or let go).
+  bool Refresh(const std::string& text, bool bold, TextAlign alignment, float linePixels,
+               float outline = 0);
   // Ends a drawn frame: strings not asked for in the last kKeepFrames frames are let go, and
   // past the budget those not asked for in this frame, least recently asked for first.
   void EndFrame();
@@ -73,6 +77,9 @@ class TextCache {
 
  private:
   TextCache(SDL_Renderer* renderer, Fonts regular, Fonts bold, size_t budgetBytes);
+  // The entry's key and the size index its lines are asked for at.
+  std::string KeyOf(const std::string& text, bool bold, TextAlign alignment, float linePixels,
+                    float outline, size_t& size) const;
 
   SDL_Renderer* renderer_;
   Fonts regular_, bold_;

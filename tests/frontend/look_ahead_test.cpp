@@ -179,6 +179,44 @@ TEST_F(LookAheadTest, TheNextScenesArtIsOnDiskAndItsLabelsMadeBeforeItsFirstFram
   EXPECT_EQ(texts_->Count(), labels) << "the first frame's labels were made already";
 }
 
+// The scene shown until the next starts fills the text cache past its budget every frame: the
+// next scene's first labels, made ahead, still stay for that scene's first frame, and one let go
+// all the same (a frame with no gap) is made again.
+TEST_F(LookAheadTest, TheNextScenesLabelsOutlastTheBudgetUntilItStarts) {
+  Result<std::unique_ptr<TextCache>> small = TextCache::Open(
+      offscreen_.sdl, ChooseFonts(DisplayFontFolder(), FontFolder()), /*budgetBytes=*/1);
+  ASSERT_TRUE(small.ok()) << small.error().message;
+  texts_ = std::move(*small);
+  LookAhead ahead;
+  ahead.SceneStarted(Parse(R"({"name": "Start", "objects": []})"), [] {
+    std::vector<SceneData> next;
+    next.push_back(Parse(kMenu));
+    return next;
+  });
+  UseUntilNextSeen(ahead);
+  EXPECT_EQ(ahead.LabelsKept(), 1u);
+  const float pixels = 40 * TextLabel{}.characterSize * 60 * 3;
+  const auto drawnFrame = [&] {
+    ASSERT_NE(texts_->Get("SHOWN NOW", true, TextAlign::Center, 100), nullptr);
+    texts_->EndFrame();
+  };
+  for (int frame = 0; frame < 3; ++frame) {
+    drawnFrame();
+    Use(ahead, 2 + frame);
+    EXPECT_TRUE(texts_->Refresh("HELLO", true, TextAlign::Center, pixels)) << frame;
+    EXPECT_TRUE(texts_->Refresh("HELLO", true, TextAlign::Center, pixels, 0.1f)) << frame;
+  }
+  drawnFrame();
+  drawnFrame();  // no gap between these two: the labels kept go
+  EXPECT_FALSE(texts_->Refresh("HELLO", true, TextAlign::Center, pixels));
+  Use(ahead, 10);
+  EXPECT_TRUE(texts_->Refresh("HELLO", true, TextAlign::Center, pixels)) << "made again";
+  EXPECT_TRUE(texts_->Refresh("HELLO", true, TextAlign::Center, pixels, 0.1f));
+  // Once the next scene has started, its first frame asks for them itself: nothing is kept.
+  ahead.SceneStarted(Parse(kMenu), nullptr);
+  EXPECT_EQ(ahead.LabelsKept(), 0u);
+}
+
 // Labels are made only within the gap: a gap already over makes none, and they wait.
 TEST_F(LookAheadTest, NoLabelIsMadeOnceTheGapIsOver) {
   LookAhead ahead;
